@@ -1,0 +1,142 @@
+// The kernel frame: one call of one kernel, from C strings to escape count.
+//
+// A kernel is a struct holding its MPFR numbers and supplying
+//   kParams        names of its string parameters, in argument order
+//   numbers(f)     f(all numbers...) in initialisation order
+//   constants()    its constants, ascending by value
+//   inputs()       the numbers the strings are parsed into, in argument order
+//   setup()        extra state, escape bound and one-time pre-loop work
+//   escapes()      one pass: squares, squared norm and escape test
+//   step()         the update to the next iterate
+// The frame owns everything around that: the precision check, the one
+// mpfr_inits2/mpfr_clears pair, constants, parsing, the loop and the
+// capture of exceptions. The JNI layer (jni_frame.hpp) only pins strings.
+#pragma once
+
+#include <mpfr.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace pv {
+
+using Count = std::int32_t;  // jint
+
+inline constexpr Count kResultRuntimeError = -1047;
+inline constexpr Count kResultUnknownError = -1046;
+
+struct Constant {
+  mpfr_ptr x;
+  double value;  // 0.5 or a small integer
+};
+
+// Prints the runtime-error line; used by the catch clause and by the checks
+// that must run before any MPFR number exists.
+inline Count report_runtime_error(const char* what) {
+  std::printf("Caught an error: %s\n", what);
+  return kResultRuntimeError;
+}
+
+inline Count report_unknown_error() {
+  std::printf("Caught an unknown error.\n");
+  return kResultUnknownError;
+}
+
+// Empty when the precision is one MPFR accepts, else the message.
+inline std::string precision_error(std::int32_t precisionBits) {
+  const auto widened = static_cast<mpfr_prec_t>(precisionBits);
+  if (widened >= MPFR_PREC_MIN && widened <= MPFR_PREC_MAX) return {};
+  return "precisionBits " + std::to_string(precisionBits) +
+         " is outside the accepted range " + std::to_string(MPFR_PREC_MIN) + " to " +
+         std::to_string(static_cast<long long>(MPFR_PREC_MAX));
+}
+
+// A short, printable rendering of untrusted text for an error message.
+inline std::string printable_prefix(const char* text) {
+  constexpr std::size_t kMax = 40;
+  std::string out;
+  std::size_t i = 0;
+  for (; text[i] != '\0' && i < kMax; ++i) {
+    const auto ch = static_cast<unsigned char>(text[i]);
+    out += (ch >= 0x20 && ch < 0x7f) ? static_cast<char>(ch) : '?';
+  }
+  if (text[i] != '\0') out += "...";
+  return out;
+}
+
+// Parses one whole base-10 number; anything MPFR does not consume entirely
+// is an error naming the parameter.
+inline void parse(mpfr_ptr x, const char* text, const char* name) {
+  if (mpfr_set_str(x, text, 10, MPFR_RNDN) != 0) {
+    throw std::runtime_error(std::string(name) + " is not a base-10 number: \"" +
+                             printable_prefix(text) + "\"");
+  }
+}
+
+inline void set_constant(const Constant& c) {
+  if (c.value == 0.5) {
+    mpfr_set_d(c.x, 0.5, MPFR_RNDN);
+  } else {
+    mpfr_set_si(c.x, static_cast<long>(c.value), MPFR_RNDN);
+  }
+}
+
+template <class K>
+inline constexpr std::size_t kStringCount = std::size(K::kParams);
+
+template <class K>
+using Strings = std::array<const char*, kStringCount<K>>;
+
+// Runs the iteration loop: passes 0..maxIterations, stopping at the first
+// escape. Written so that a cap of INT32_MAX ends without signed overflow.
+template <class K>
+inline Count iterate(K& k, Count maxIterations) {
+  if (maxIterations < 0) return maxIterations;
+  for (Count pass = 0;; ++pass) {
+    if (k.escapes()) return pass;
+    k.step();
+    if (pass == maxIterations) return maxIterations;
+  }
+}
+
+// The whole call on C strings: the numeric core that the JNI export wraps
+// and that tests and benchmarks drive directly.
+template <class K>
+Count run(const Strings<K>& text, Count maxIterations, std::int32_t precisionBits) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == nullptr) {
+      return report_runtime_error((std::string(K::kParams[i]) + " is null").c_str());
+    }
+  }
+  if (const std::string bad = precision_error(precisionBits); !bad.empty()) {
+    return report_runtime_error(bad.c_str());
+  }
+  const auto precision = static_cast<mpfr_prec_t>(precisionBits);
+
+  Count count = maxIterations;
+  K k;
+  k.numbers([precision](auto&... x) {
+    mpfr_inits2(precision, static_cast<mpfr_ptr>(x)..., static_cast<mpfr_ptr>(nullptr));
+  });
+  try {
+    for (const Constant& c : k.constants()) set_constant(c);
+    const auto in = k.inputs();
+    for (std::size_t i = 0; i < in.size(); ++i) parse(in[i], text[i], K::kParams[i]);
+    k.setup();
+    count = iterate(k, maxIterations);
+  } catch (const std::runtime_error& e) {
+    count = report_runtime_error(e.what());
+  } catch (...) {
+    count = report_unknown_error();
+  }
+  k.numbers([](auto&... x) {
+    mpfr_clears(static_cast<mpfr_ptr>(x)..., static_cast<mpfr_ptr>(nullptr));
+  });
+  return count;
+}
+
+}  // namespace pv

@@ -1,0 +1,80 @@
+// The JNI side of a kernel call: pin the strings, run the core, release.
+#pragma once
+
+#include <jni.h>
+
+#include <cstddef>
+#include <string>
+
+#include "frame/frame.hpp"
+
+namespace pv {
+
+// Holds the characters of a call's strings, pinned in argument order, and
+// releases them in the same order on every path.
+template <std::size_t N>
+class PinnedStrings {
+ public:
+  PinnedStrings(JNIEnv* env, const jstring (&strings)[N], const char* const (&names)[N])
+      : env_(env) {
+    jboolean isCopy = JNI_FALSE;
+    for (std::size_t i = 0; i < N; ++i) {
+      if (strings[i] == nullptr) {
+        error_ = std::string(names[i]) + " is null";
+        return;
+      }
+      const char* chars = env->GetStringUTFChars(strings[i], &isCopy);
+      if (chars == nullptr) {  // an OutOfMemoryError is now pending
+        error_ = std::string("out of memory pinning ") + names[i];
+        return;
+      }
+      strings_[pinned_] = strings[i];
+      chars_[pinned_] = chars;
+      ++pinned_;
+    }
+  }
+  ~PinnedStrings() {
+    for (std::size_t i = 0; i < pinned_; ++i) env_->ReleaseStringUTFChars(strings_[i], chars_[i]);
+  }
+  PinnedStrings(const PinnedStrings&) = delete;
+  PinnedStrings& operator=(const PinnedStrings&) = delete;
+
+  const std::string& error() const { return error_; }
+  const std::array<const char*, N>& chars() const { return chars_; }
+
+ private:
+  JNIEnv* env_;
+  std::array<jstring, N> strings_{};
+  std::array<const char*, N> chars_{};
+  std::size_t pinned_ = 0;
+  std::string error_;
+};
+
+template <class K>
+jint call_from_java(JNIEnv* env, const jstring (&strings)[kStringCount<K>],
+                    jint maxIterations, jint precisionBits) {
+  PinnedStrings<kStringCount<K>> pinned(env, strings, K::kParams);
+  if (!pinned.error().empty()) return report_runtime_error(pinned.error().c_str());
+  return run<K>(pinned.chars(), maxIterations, precisionBits);
+}
+
+}  // namespace pv
+
+#define PV_JSTRINGS_4 jstring s0, jstring s1, jstring s2, jstring s3
+#define PV_JSTRINGS_6 PV_JSTRINGS_4, jstring s4, jstring s5
+#define PV_JSTRINGS_8 PV_JSTRINGS_6, jstring s6, jstring s7
+#define PV_JSTRINGS_12 PV_JSTRINGS_8, jstring s8, jstring s9, jstring s10, jstring s11
+#define PV_NAMES_4 s0, s1, s2, s3
+#define PV_NAMES_6 PV_NAMES_4, s4, s5
+#define PV_NAMES_8 PV_NAMES_6, s6, s7
+#define PV_NAMES_12 PV_NAMES_8, s8, s9, s10, s11
+
+// Defines the library's one export. The declaration generated from the Java
+// class must match it, or the extern "C" definition does not compile.
+#define PV_DEFINE_EXPORT(cls, method, kernel, n)                                     \
+  extern "C" JNIEXPORT jint JNICALL Java_plexivue_FractalLoops_##cls##_##method(     \
+      JNIEnv* env, jclass, PV_JSTRINGS_##n, jint maxIterations, jint precisionBits) { \
+    static_assert(pv::kStringCount<kernel> == n, "string count of " #kernel);       \
+    const jstring strings[] = {PV_NAMES_##n};                                        \
+    return pv::call_from_java<kernel>(env, strings, maxIterations, precisionBits);   \
+  }

@@ -1,0 +1,23 @@
+package plexivue.FractalLoops;
+
+/**
+ * The quadratic and cubic Mandelbrot maps over the complex plane. Each method returns the index
+ * of the first pass whose squared norm exceeds the escape bound, {@code maxIterations} when no
+ * pass does, -1047 after an error (a message on standard output) or -1046 after an unknown one.
+ */
+public final class Mandelbrot {
+  static {
+    NativeLibrary.load("mandelbrot");
+    NativeLibrary.load("mandelcube");
+  }
+
+  private Mandelbrot() {}
+
+  /** z ← z² + c. */
+  public static native int compiledMandelbrot(
+      String zRe, String zIm, String cRe, String cIm, int maxIterations, int precisionBits);
+
+  /** z ← z³ + c. */
+  public static native int compiledMandelCube(
+      String zRe, String zIm, String cRe, String cIm, int maxIterations, int precisionBits);
+}
