@@ -1,0 +1,37 @@
+// Every kernel's numeric core by tag, for tests, benchmarks and fuzzing that
+// drive the kernels without a JVM.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/frame.hpp"
+#include "kernels/complex/mandelbrot.hpp"
+#include "kernels/complex/mandelcube.hpp"
+
+namespace pv {
+
+struct KernelEntry {
+  const char* tag;        // library tag, e.g. "mandelbrot"
+  std::size_t strings;    // number of string parameters: 4, 6, 8 or 12
+  Count (*run)(const char* const* text, Count maxIterations, std::int32_t precisionBits);
+};
+
+template <class K>
+Count run_strings(const char* const* text, Count maxIterations, std::int32_t precisionBits) {
+  Strings<K> s{};
+  for (std::size_t i = 0; i < s.size(); ++i) s[i] = text[i];
+  return run<K>(s, maxIterations, precisionBits);
+}
+
+template <class K>
+constexpr KernelEntry entry(const char* tag) {
+  return {tag, kStringCount<K>, &run_strings<K>};
+}
+
+inline constexpr KernelEntry kKernels[] = {
+    entry<Mandelbrot>("mandelbrot"),
+    entry<MandelCube>("mandelcube"),
+};
+
+}  // namespace pv
