@@ -2,11 +2,9 @@
 // rounded to nearest; the order and grouping are part of the result.
 #pragma once
 
-#include <mpfr.h>
+#include "frame/ops.hpp"
 
 namespace pv {
-
-inline constexpr mpfr_rnd_t R = MPFR_RNDN;
 
 // How a kernel halves: by its constant 0.5 or by its constant 2. Both are
 // exact, so the choice never changes a value.
@@ -68,16 +66,6 @@ inline void phoenix_bound(mpfr_ptr B, mpfr_ptr a, mpfr_ptr a2, mpfr_ptr t, mpfr_
   mpfr_add(B, a2, u, R);
   mpfr_add(B, B, t, R);
   mpfr_div(B, B, two, R);
-}
-
-// Squared norm ((sq0 + sq1) + sq2) + sq3 and the strict escape test.
-inline bool exceeds(mpfr_srcptr n, mpfr_srcptr B) { return mpfr_greater_p(n, B) != 0; }
-
-inline void norm4(mpfr_ptr n, mpfr_srcptr sq0, mpfr_srcptr sq1, mpfr_srcptr sq2,
-                  mpfr_srcptr sq3) {
-  mpfr_add(n, sq0, sq1, R);
-  mpfr_add(n, n, sq2, R);
-  mpfr_add(n, n, sq3, R);
 }
 
 }  // namespace pv

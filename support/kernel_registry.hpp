@@ -8,6 +8,14 @@
 #include "frame/frame.hpp"
 #include "kernels/complex/mandelbrot.hpp"
 #include "kernels/complex/mandelcube.hpp"
+#include "kernels/complex/phoenix.hpp"
+#include "kernels/hypercomplex/mandelbrothc.hpp"
+#include "kernels/hypercomplex/phoenixhc.hpp"
+#include "kernels/quaternion/looptetra2qtn.hpp"
+#include "kernels/quaternion/mandelbrotqtn.hpp"
+#include "kernels/quaternion/mandelcubeqtn.hpp"
+#include "kernels/quaternion/mandelcubeqtnexactbound.hpp"
+#include "kernels/quaternion/phoenixqtn.hpp"
 
 namespace pv {
 
@@ -32,6 +40,14 @@ constexpr KernelEntry entry(const char* tag) {
 inline constexpr KernelEntry kKernels[] = {
     entry<Mandelbrot>("mandelbrot"),
     entry<MandelCube>("mandelcube"),
+    entry<Phoenix>("phoenix"),
+    entry<MandelbrotQtn>("mandelbrotqtn"),
+    entry<MandelcubeQtn>("mandelcubeqtn"),
+    entry<MandelcubeQtnExactBound>("mandelcubeqtnexactbound"),
+    entry<PhoenixQtn>("phoenixqtn"),
+    entry<LoopTetra2Qtn>("looptetra2qtn"),
+    entry<MandelbrotHC>("mandelbrothc"),
+    entry<PhoenixHC>("phoenixhc"),
 };
 
 }  // namespace pv

@@ -2,8 +2,10 @@
 #include <mpfr.h>
 
 #include <cmath>
+#include <string>
 
 #include "frame/bounds.hpp"
+#include "kernels/quaternion/mandelcubeqtnexactbound.hpp"
 #include "test_support.hpp"
 
 namespace pv {
@@ -62,6 +64,65 @@ TEST(PhoenixBound, ScratchForTwiceCAppliesTheSameOperations) {
   phoenix_bound(B1, a, a2, t, B1, c, p, one, two, four);
   phoenix_bound(B2, a, a2, t, u, c, p, one, two, four);
   EXPECT_TRUE(mpfr_equal_p(B1, B2));
+}
+
+}  // namespace
+}  // namespace pv
+
+namespace pv {
+namespace {
+
+// The exact cubic bound as the kernel stores it, read back from the kernel's
+// number after its setup.
+double exact_bound(const char* c0, const char* c1, const char* c2, const char* c3, int prec) {
+  MandelcubeQtnExactBound k;
+  k.numbers([prec](auto&... x) { mpfr_inits2(prec, static_cast<mpfr_ptr>(x)..., static_cast<mpfr_ptr>(nullptr)); });
+  for (const Constant& c : k.constants()) set_constant(c);
+  const char* text[] = {"0", "0", "0", "0", c0, c1, c2, c3};
+  const auto in = k.inputs();
+  for (std::size_t i = 0; i < in.size(); ++i) mpfr_set_str(in[i], text[i], 10, R);
+  k.setup();
+  const double b = mpfr_get_d(k.bound, R);
+  k.numbers([](auto&... x) { mpfr_clears(static_cast<mpfr_ptr>(x)..., static_cast<mpfr_ptr>(nullptr)); });
+  return b;
+}
+
+TEST(ExactCubicBound, BothBranchesGiveTheLargestRoot) {
+  struct Case { const char* c0; const char* c2; double radius, bound; };
+  for (const Case& c : {Case{"0.25", "0", 1.1071598717, 1.2258029815},    // trigonometric
+                        Case{"0.5", "0", 1.1914878840, 1.4196433776},     // Cardano
+                        Case{"-0.5", "0", 1.1914878840, 1.4196433776},
+                        Case{"0", "0.5", 1.1914878840, 1.4196433776},
+                        Case{"1", "0", 1.3247179572, 1.7548776662},
+                        Case{"-2", "0", 1.5213797068, 2.3145962123},
+                        Case{"1e6", "0", 100.0033328, 10000.666576}}) {
+    EXPECT_NEAR(exact_cubic_radius(std::fabs(std::stod(c.c0) + std::stod(c.c2))), c.radius, 1e-9 * c.radius) << c.c0;
+    EXPECT_NEAR(exact_bound(c.c0, "0", c.c2, "0", 64), c.bound, 1e-9 * c.bound) << c.c0;
+  }
+  EXPECT_NEAR(exact_bound("1e100", "0", "0", "0", 64), 4.6415888336e66, 1e57);
+}
+
+TEST(ExactCubicBound, BranchBoundaryAndZero) {
+  const double last_trig = 0.38490017945975047, first_cardano = 0.3849001794597505;
+  EXPECT_LT(((last_trig * last_trig) / 4) - 1.0 / 27, 0);
+  EXPECT_GE(((first_cardano * first_cardano) / 4) - 1.0 / 27, 0);
+  EXPECT_NEAR(exact_cubic_radius(last_trig), 1.1547005384, 1e-9);
+  EXPECT_NEAR(exact_cubic_radius(first_cardano), 1.1547005384, 1e-9);
+  const double at_zero = exact_bound("0", "0", "0", "0", 64);
+  EXPECT_TRUE(at_zero == 1.0 || at_zero == 1.0000000000000004) << at_zero;
+}
+
+TEST(ExactCubicBound, NanForNonFiniteCAndAValidBoundBeyondTheDoubleRange) {
+  EXPECT_TRUE(std::isnan(exact_bound("nan", "0", "0", "0", 64)));
+  EXPECT_TRUE(std::isnan(exact_bound("0", "inf", "0", "0", 64)));
+  // Finite c whose square overflows double: the quadratic bound, at least R².
+  for (const char* big : {"2e154", "-1e200", "1e308"}) {
+    const double b = exact_bound("0", "0", big, "0", 64);
+    EXPECT_TRUE(std::isfinite(b)) << big;
+    EXPECT_GE(b, std::pow(std::fabs(std::stod(big)), 2.0 / 3)) << big;
+  }
+  // Just below the overflow the double evaluation still holds.
+  EXPECT_NEAR(exact_bound("1e150", "0", "0", "0", 64), std::pow(1e150, 2.0 / 3), 1e91);
 }
 
 }  // namespace

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kernels/complex/mandelbrot.hpp"
-#include "kernels/complex/mandelcube.hpp"
+#include "support/kernel_registry.hpp"
 #include "test_support.hpp"
 
 namespace pv::test {

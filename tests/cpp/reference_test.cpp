@@ -77,5 +77,121 @@ TEST(Reference, MandelbrotMatchesItsFormulasBitForBit) {
   }
 }
 
+// Random point strings: z near the origin, c over the interesting region.
+struct Point {
+  std::string z0, z1, c0, c1, p0, p1;
+};
+Point random_point(std::mt19937_64& rng) {
+  return {random_decimal(rng, 0.4), random_decimal(rng, 0.4), random_decimal(rng, 1.6),
+          random_decimal(rng, 1.2), random_decimal(rng, 0.5), random_decimal(rng, 0.5)};
+}
+
+constexpr int kPoints = 1500;
+constexpr Count kCap = 200;
+
+TEST(Identity, FourComponentQuadraticMapsReduceToTheComplexOneAtEveryPrecision) {
+  std::mt19937_64 rng(2);
+  for (int i = 0; i < kPoints; ++i) {
+    const Point p = random_point(rng);
+    const int prec = random_precision(rng);
+    const Count complex = call<Mandelbrot>({p.z0, p.z1, p.c0, p.c1}, kCap, prec);
+    const std::string at = p.z0 + " " + p.z1 + " " + p.c0 + " " + p.c1 + " at " + std::to_string(prec);
+    // The vector components of the quaternion square and of the hypercomplex
+    // square agree with the complex square while components 2 and 3 are zero.
+    ASSERT_EQ(call<MandelbrotQtn>({p.z0, p.z1, "0", "0", p.c0, p.c1, "0", "0"}, kCap, prec), complex) << at;
+    ASSERT_EQ(call<MandelbrotHC>({p.z0, p.z1, "0", "0", p.c0, p.c1, "0", "0"}, kCap, prec), complex) << at;
+    // LoopTetra2 acts on components 0 and 2 as the complex square.
+    ASSERT_EQ(call<LoopTetra2Qtn>({p.z0, "0", p.z1, "0", p.c0, "0", p.c1, "0"}, kCap, prec), complex) << at;
+  }
+}
+
+TEST(Identity, QuaternionCubeReducesToTheComplexCubeAtEveryPrecision) {
+  std::mt19937_64 rng(3);
+  for (int i = 0; i < kPoints; ++i) {
+    const Point p = random_point(rng);
+    const int prec = random_precision(rng);
+    ASSERT_EQ(call<MandelcubeQtn>({p.z0, p.z1, "0", "0", p.c0, p.c1, "0", "0"}, kCap, prec),
+              call<MandelCube>({p.z0, p.z1, p.c0, p.c1}, kCap, prec))
+        << p.z0 << " " << p.z1 << " " << p.c0 << " " << p.c1 << " at " << prec;
+  }
+}
+
+// The Phoenix maps agree with each other, and with p = 0 with z² + c, up to
+// their bounds: where the bounds of the two kernels differ in their last
+// bits a squared norm may fall between them, so only points whose two bounds
+// are equal are compared. Most points qualify.
+struct Bounds {
+  explicit Bounds(int prec) {
+    mpfr_inits2(prec, B, a, a2, t, u, c, p, one, two, four, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_si(one, 1, R);
+    mpfr_set_si(two, 2, R);
+    mpfr_set_si(four, 4, R);
+  }
+  ~Bounds() { mpfr_clears(B, a, a2, t, u, c, p, one, two, four, static_cast<mpfr_ptr>(nullptr)); }
+  // Phoenix bound with the magnitudes in hypot form or in sum-of-squares form.
+  void phoenix(const Point& x, bool hypot) {
+    magnitude(c, x.c0, x.c1, hypot);
+    magnitude(p, x.p0, x.p1, hypot);
+    phoenix_bound(B, a, a2, t, B, c, p, one, two, four);
+  }
+  void quadratic(const Point& x) {
+    magnitude(c, x.c0, x.c1, false);
+    quadratic_bound(B, t, c, one, four, over(two));
+  }
+  void magnitude(mpfr_ptr m, const std::string& re, const std::string& im, bool hypot) {
+    mpfr_set_str(a, re.c_str(), 10, R);
+    mpfr_set_str(a2, im.c_str(), 10, R);
+    if (hypot) {
+      mpfr_hypot(m, a, a2, R);
+    } else {
+      sum_of_squares(m, t, a, a2);
+      mpfr_sqrt(m, m, R);
+    }
+  }
+  mpfr_t B, a, a2, t, u, c, p, one, two, four;
+};
+
+bool same_bound(int prec, const Point& x, bool hypotA, bool hypotB, bool quadraticB) {
+  Bounds a(prec), b(prec);
+  a.phoenix(x, hypotA);
+  if (quadraticB) {
+    b.quadratic(x);
+  } else {
+    b.phoenix(x, hypotB);
+  }
+  return mpfr_equal_p(a.B, b.B) != 0;
+}
+
+TEST(Identity, PhoenixKernelsAgreeWhereTheirBoundsAgree) {
+  std::mt19937_64 rng(4);
+  int compared[3] = {0, 0, 0};
+  for (int i = 0; i < kPoints; ++i) {
+    Point x = random_point(rng);
+    const int prec = random_precision(rng);
+    const std::string at = x.z0 + " " + x.z1 + " " + x.c0 + " " + x.c1 + " " + x.p0 + " " +
+                           x.p1 + " at " + std::to_string(prec);
+    const Count complex = call<Phoenix>({x.z0, x.z1, x.c0, x.c1, x.p0, x.p1}, kCap, prec);
+    if (same_bound(prec, x, true, false, false)) {
+      ++compared[0];
+      ASSERT_EQ(call<PhoenixQtn>({x.z0, x.z1, "0", "0", x.c0, x.c1, "0", "0", x.p0, x.p1, "0", "0"}, kCap, prec), complex) << at;
+      ASSERT_EQ(call<PhoenixHC>({x.z0, x.z1, "0", "0", x.c0, x.c1, "0", "0", x.p0, x.p1, "0", "0"}, kCap, prec), complex) << at;
+    }
+    // p = 0: the orbit of z² + c.
+    x.p0 = "0";
+    x.p1 = "0";
+    if (same_bound(prec, x, true, false, true)) {
+      ++compared[1];
+      ASSERT_EQ(call<Phoenix>({x.z0, x.z1, x.c0, x.c1, "0", "0"}, kCap, prec),
+                call<Mandelbrot>({x.z0, x.z1, x.c0, x.c1}, kCap, prec)) << at;
+    }
+    if (same_bound(prec, x, false, false, true)) {
+      ++compared[2];
+      ASSERT_EQ(call<PhoenixHC>({x.z0, x.z1, "0", "0", x.c0, x.c1, "0", "0", "0", "0", "0", "0"}, kCap, prec),
+                call<MandelbrotHC>({x.z0, x.z1, "0", "0", x.c0, x.c1, "0", "0"}, kCap, prec)) << at;
+    }
+  }
+  for (int n : compared) EXPECT_GT(n, kPoints / 2);
+}
+
 }  // namespace
 }  // namespace pv::test

@@ -1,0 +1,58 @@
+// Phoenix map over the complex plane: z ← z² + c + p·y, y ← z, y starting at 0.
+#pragma once
+
+#include "frame/bounds.hpp"
+#include "frame/frame.hpp"
+
+namespace pv {
+
+struct Phoenix {
+  static constexpr const char* kParams[] = {"zRe", "zIm", "cRe", "cIm", "pRe", "pIm"};
+
+  mpfr_t zRe, zIm, cRe, cIm, pRe, pIm, yRe, yIm, sqRe, sqIm, n, B, wRe, wIm, u, t, one, two,
+      four, pNorm, cNorm, a, a2;
+
+  template <class F> void numbers(F&& f) {
+    f(zRe, zIm, cRe, cIm, pRe, pIm, yRe, yIm, sqRe, sqIm, n, B, wRe, wIm, u, t, one, two, four,
+      pNorm, cNorm, a, a2);
+  }
+  std::array<Constant, 3> constants() { return {{{one, 1}, {two, 2}, {four, 4}}}; }
+  std::array<mpfr_ptr, 6> inputs() { return {zRe, zIm, cRe, cIm, pRe, pIm}; }
+
+  // y ← 0; Phoenix escape bound with each magnitude one correctly rounded hypot.
+  void setup() {
+    mpfr_set_si(yRe, 0, R);
+    mpfr_set_si(yIm, 0, R);
+    mpfr_hypot(pNorm, pRe, pIm, R);
+    mpfr_hypot(cNorm, cRe, cIm, R);
+    phoenix_bound(B, a, a2, t, B, cNorm, pNorm, one, two, four);
+    mpfr_sqr(sqRe, zRe, R);
+    mpfr_sqr(sqIm, zIm, R);
+  }
+
+  bool escapes() {
+    mpfr_add(n, sqRe, sqIm, R);
+    return exceeds(n, B);
+  }
+
+  void step() {
+    mpfr_mul(u, pRe, yRe, R);      // u = Re(p·y) = (pRe·yRe) − (pIm·yIm)
+    sub_product(u, t, pIm, yIm);
+    mpfr_sub(wRe, sqRe, sqIm, R);  // re = ((sqRe − sqIm) + cRe) + u
+    mpfr_add(wRe, wRe, cRe, R);
+    mpfr_add(wRe, wRe, u, R);
+    mpfr_mul(u, pRe, yIm, R);      // u = Im(p·y) = (pRe·yIm) + (pIm·yRe)
+    add_product(u, t, pIm, yRe);
+    twice_product(wIm, zRe, zIm);  // im = (((zRe·zIm)·2) + cIm) + u
+    mpfr_add(wIm, wIm, cIm, R);
+    mpfr_add(wIm, wIm, u, R);
+    mpfr_swap(yRe, zRe);           // y ← the tested iterate, z ← the new one
+    mpfr_swap(yIm, zIm);
+    mpfr_swap(zRe, wRe);
+    mpfr_swap(zIm, wIm);
+    mpfr_sqr(sqRe, zRe, R);
+    mpfr_sqr(sqIm, zIm, R);
+  }
+};
+
+}  // namespace pv
