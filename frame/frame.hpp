@@ -8,6 +8,8 @@
 //   setup()        extra state, escape bound and one-time pre-loop work
 //   escapes()      one pass: squares, squared norm and escape test
 //   step()         the update to the next iterate
+//   state()        the numbers the next pass depends on (the iterate, and
+//                  the previous iterate for the Phoenix maps)
 // The frame owns everything around that: the precision check, the one
 // mpfr_inits2/mpfr_clears pair, constants, parsing, the loop and the
 // capture of exceptions. The JNI layer (jni_frame.hpp) only pins strings.
@@ -20,9 +22,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
+#include <tuple>
+#include <type_traits>
 #include <string>
+#include <utility>
+
+// Exact cycle detection in the loop; the build can turn it off.
+#ifndef PV_DETECT_CYCLES
+#define PV_DETECT_CYCLES 1
+#endif
 
 namespace pv {
+
+inline constexpr bool kDetectCycles = PV_DETECT_CYCLES != 0;
 
 using Count = std::int32_t;  // jint
 
@@ -103,9 +115,69 @@ inline Count iterate(K& k, Count maxIterations) {
   }
 }
 
+// A saved copy of a kernel's state, for exact cycle detection.
+template <std::size_t S>
+struct Checkpoint {
+  mpfr_t x[S];
+
+  template <class F> void numbers(F&& f) { expand(f, std::make_index_sequence<S>{}); }
+  void store(const std::array<mpfr_ptr, S>& state) {
+    for (std::size_t i = 0; i < S; ++i) mpfr_set(x[i], state[i], MPFR_RNDN);
+  }
+  // Bit for bit: NaN equals nothing, and the sign of zero counts.
+  bool equals(const std::array<mpfr_ptr, S>& state) const {
+    for (std::size_t i = 0; i < S; ++i) {
+      if (!mpfr_equal_p(x[i], state[i]) || mpfr_signbit(x[i]) != mpfr_signbit(state[i])) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  template <class F, std::size_t... I>
+  void expand(F& f, std::index_sequence<I...>) { f(x[I]...); }
+};
+
+template <std::size_t S>
+struct NoCheckpoint {
+  template <class F> void numbers(F&& f) { f(); }
+};
+
+template <class K>
+inline constexpr std::size_t kStateSize = std::tuple_size_v<decltype(std::declval<K&>().state())>;
+
+// The loop with Brent's cycle detection. The map is a function of the state
+// alone, so once the state after a step equals a saved one the orbit repeats
+// passes that did not escape: none ever will, and the result is the cap,
+// exactly as if every pass had run.
+template <class K, std::size_t S>
+inline Count iterate(K& k, Checkpoint<S>& saved, Count maxIterations) {
+  if (maxIterations < 0) return maxIterations;
+  const std::array<mpfr_ptr, S> state = k.state();
+  saved.store(state);
+  std::int64_t power = 1, distance = 0;
+  for (Count pass = 0;; ++pass) {
+    if (k.escapes()) return pass;
+    k.step();
+    if (pass == maxIterations) return maxIterations;
+    if (saved.equals(state)) return maxIterations;
+    if (++distance == power) {
+      saved.store(state);
+      power *= 2;
+      distance = 0;
+    }
+  }
+}
+
+template <class K, std::size_t S>
+inline Count iterate(K& k, NoCheckpoint<S>&, Count maxIterations) {
+  return iterate(k, maxIterations);
+}
+
 // The whole call on C strings: the numeric core that the JNI export wraps
 // and that tests and benchmarks drive directly.
-template <class K>
+template <class K, bool DetectCycles = kDetectCycles>
 Count run(const Strings<K>& text, Count maxIterations, std::int32_t precisionBits) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == nullptr) {
@@ -119,7 +191,12 @@ Count run(const Strings<K>& text, Count maxIterations, std::int32_t precisionBit
 
   Count count = maxIterations;
   K k;
-  k.numbers([precision](auto&... x) {
+  std::conditional_t<DetectCycles, Checkpoint<kStateSize<K>>, NoCheckpoint<kStateSize<K>>> saved;
+  // One list for all numbers of the call: the kernel's, then the checkpoint's.
+  const auto all_numbers = [&k, &saved](auto&& f) {
+    k.numbers([&](auto&... x) { saved.numbers([&](auto&... y) { f(x..., y...); }); });
+  };
+  all_numbers([precision](auto&... x) {
     mpfr_inits2(precision, static_cast<mpfr_ptr>(x)..., static_cast<mpfr_ptr>(nullptr));
   });
   try {
@@ -127,13 +204,13 @@ Count run(const Strings<K>& text, Count maxIterations, std::int32_t precisionBit
     const auto in = k.inputs();
     for (std::size_t i = 0; i < in.size(); ++i) parse(in[i], text[i], K::kParams[i]);
     k.setup();
-    count = iterate(k, maxIterations);
+    count = iterate(k, saved, maxIterations);
   } catch (const std::runtime_error& e) {
     count = report_runtime_error(e.what());
   } catch (...) {
     count = report_unknown_error();
   }
-  k.numbers([](auto&... x) {
+  all_numbers([](auto&... x) {
     mpfr_clears(static_cast<mpfr_ptr>(x)..., static_cast<mpfr_ptr>(nullptr));
   });
   return count;

@@ -22,19 +22,24 @@ namespace pv {
 struct KernelEntry {
   const char* tag;        // library tag, e.g. "mandelbrot"
   std::size_t strings;    // number of string parameters: 4, 6, 8 or 12
+  // The call as the library makes it.
   Count (*run)(const char* const* text, Count maxIterations, std::int32_t precisionBits);
+  // The same call with cycle detection on and off, whatever the build's default.
+  Count (*run_detecting)(const char* const* text, Count maxIterations, std::int32_t precisionBits);
+  Count (*run_exhaustive)(const char* const* text, Count maxIterations, std::int32_t precisionBits);
 };
 
-template <class K>
+template <class K, bool DetectCycles>
 Count run_strings(const char* const* text, Count maxIterations, std::int32_t precisionBits) {
   Strings<K> s{};
   for (std::size_t i = 0; i < s.size(); ++i) s[i] = text[i];
-  return run<K>(s, maxIterations, precisionBits);
+  return run<K, DetectCycles>(s, maxIterations, precisionBits);
 }
 
 template <class K>
 constexpr KernelEntry entry(const char* tag) {
-  return {tag, kStringCount<K>, &run_strings<K>};
+  return {tag, kStringCount<K>, &run_strings<K, kDetectCycles>, &run_strings<K, true>,
+          &run_strings<K, false>};
 }
 
 inline constexpr KernelEntry kKernels[] = {

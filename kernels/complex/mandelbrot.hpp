@@ -16,6 +16,7 @@ struct Mandelbrot {
   }
   std::array<Constant, 3> constants() { return {{{half, 0.5}, {one, 1}, {four, 4}}}; }
   std::array<mpfr_ptr, 4> inputs() { return {zRe, zIm, cRe, cIm}; }
+  std::array<mpfr_ptr, 2> state() { return {zRe, zIm}; }
 
   // Quadratic escape bound, built in B from |c| = sqrt(cRe² + cIm²).
   void setup() {

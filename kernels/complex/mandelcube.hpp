@@ -18,6 +18,7 @@ struct MandelCube {
     return {{{half, 0.5}, {one, 1}, {three, 3}, {four, 4}}};
   }
   std::array<mpfr_ptr, 4> inputs() { return {zRe, zIm, cRe, cIm}; }
+  std::array<mpfr_ptr, 2> state() { return {zRe, zIm}; }
 
   // Quadratic escape bound, built in B from |c| = sqrt(cRe² + cIm²).
   void setup() {

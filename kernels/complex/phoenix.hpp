@@ -18,6 +18,7 @@ struct Phoenix {
   }
   std::array<Constant, 3> constants() { return {{{one, 1}, {two, 2}, {four, 4}}}; }
   std::array<mpfr_ptr, 6> inputs() { return {zRe, zIm, cRe, cIm, pRe, pIm}; }
+  std::array<mpfr_ptr, 4> state() { return {zRe, zIm, yRe, yIm}; }
 
   // y ← 0; Phoenix escape bound with each magnitude one correctly rounded hypot.
   void setup() {

@@ -19,6 +19,7 @@ struct QuaternionCube {
       vecFactor, tmp);
   }
   std::array<mpfr_ptr, 8> inputs() { return {z0, z1, z2, z3, c0, c1, c2, c3}; }
+  std::array<mpfr_ptr, 4> state() { return {z0, z1, z2, z3}; }
 
   bool escapes() {
     squares4(sq0, sq1, sq2, sq3, z0, z1, z2, z3);

@@ -19,6 +19,7 @@ struct MandelbrotQtn {
   }
   std::array<Constant, 3> constants() { return {{{one, 1}, {two, 2}, {four, 4}}}; }
   std::array<mpfr_ptr, 8> inputs() { return {z0, z1, z2, z3, c0, c1, c2, c3}; }
+  std::array<mpfr_ptr, 4> state() { return {z0, z1, z2, z3}; }
 
   void setup() {
     sum_of_squares(cNormSq, tmp, c0, c1, c2, c3);

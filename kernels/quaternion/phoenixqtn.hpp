@@ -20,6 +20,7 @@ struct PhoenixQtn {
   }
   std::array<Constant, 3> constants() { return {{{one, 1}, {two, 2}, {four, 4}}}; }
   std::array<mpfr_ptr, 12> inputs() { return {z0, z1, z2, z3, c0, c1, c2, c3, p0, p1, p2, p3}; }
+  std::array<mpfr_ptr, 8> state() { return {z0, z1, z2, z3, y0, y1, y2, y3}; }
 
   void setup() {
     for (mpfr_ptr y : {y0, y1, y2, y3}) mpfr_set_si(y, 0, R);
