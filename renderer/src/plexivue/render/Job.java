@@ -1,0 +1,46 @@
+package plexivue.render;
+
+import java.math.BigDecimal;
+
+/**
+ * Everything one picture needs: the map, which number varies over the image (c with z fixed,
+ * or z with c fixed), which two of its components, the fixed values, the view, cap and
+ * precision.
+ */
+final class Job {
+  enum Plane {
+    C,
+    Z
+  }
+
+  final FractalMap map;
+  final Plane plane;
+  final int axisX;
+  final int axisY;
+  final BigDecimal[] z;
+  final BigDecimal[] c;
+  final BigDecimal[] p;
+  final View view;
+  final int maxIterations;
+  final Precision precision;
+
+  Job(FractalMap map, Plane plane, int axisX, int axisY, BigDecimal[] z, BigDecimal[] c,
+      BigDecimal[] p, View view, int maxIterations, Precision precision) {
+    this.map = map;
+    this.plane = plane;
+    this.axisX = axisX;
+    this.axisY = axisY;
+    this.z = z;
+    this.c = c;
+    this.p = p;
+    this.view = view;
+    this.maxIterations = maxIterations;
+    this.precision = precision;
+  }
+
+  static String[] strings(BigDecimal[] values) {
+    String[] out = new String[values.length];
+    for (int i = 0; i < values.length; i++) out[i] = values[i].toString();
+    return out;
+  }
+}

@@ -1,0 +1,154 @@
+package plexivue.render;
+
+import java.awt.image.BufferedImage;
+import java.io.PrintStream;
+import java.math.BigDecimal;
+import java.nio.file.Path;
+import java.util.Locale;
+import javax.imageio.ImageIO;
+
+/** The command-line renderer: options in, a PNG out. */
+public final class Main {
+  static final int OK = 0;
+  static final int FAILED = 1;
+  static final int USAGE = 2;
+
+  private Main() {}
+
+  public static void main(String[] args) {
+    System.exit(run(args, System.out, System.err, System.console() != null));
+  }
+
+  /** Runs one command line; returns the exit status. */
+  static int run(String[] args, PrintStream out, PrintStream err, boolean terminal) {
+    Options options;
+    try {
+      options = Options.parse(args);
+    } catch (Options.BadOption e) {
+      return usage(err, e.getMessage());
+    }
+    if (options.help) {
+      out.println(Options.USAGE);
+      return OK;
+    }
+    if (options.list) {
+      list(out);
+      return OK;
+    }
+    Job job = options.job;
+    Path output = options.output;
+    try {
+      AtomicFile.checkWritable(output);
+    } catch (AtomicFile.Unwritable e) {
+      return usage(err, e.getMessage());
+    }
+    String unavailable = job.map.probe();
+    if (unavailable != null) {
+      err.println("render: map " + job.map.shortName + " is not available: " + unavailable);
+      return FAILED;
+    }
+
+    View view = job.view;
+    out.println(describe(job, options.threads));
+    out.flush();
+    Progress progress = new Progress(err, terminal, System::nanoTime);
+    int[] counts;
+    try {
+      counts = Renderer.render(job, options.threads, progress);
+    } catch (InterruptedException e) {
+      err.println("render: interrupted");
+      return FAILED;
+    }
+    double seconds = progress.elapsedSeconds();
+
+    BufferedImage image = image(counts, view.pixelsWide, view.pixelsHigh, options.palette,
+        job.maxIterations);
+    try {
+      AtomicFile.write(output, stream -> {
+        if (!ImageIO.write(image, "png", stream)) throw new java.io.IOException("no PNG writer");
+      });
+    } catch (AtomicFile.Unwritable e) {
+      err.println("render: " + e.getMessage());
+      return FAILED;
+    }
+
+    long points = (long) view.pixelsWide * view.pixelsHigh;
+    int errors = 0;
+    int inside = 0;
+    for (int n : counts) {
+      if (n < 0) errors++;
+      else if (n >= job.maxIterations) inside++;
+    }
+    out.printf(Locale.ROOT, "%dx%d, precision %d bits, cap %d: %s, %s points/s, %.1f%% reached the cap%n",
+        view.pixelsWide, view.pixelsHigh, job.precision.bits, job.maxIterations,
+        Progress.seconds(seconds), rate(points, seconds), 100.0 * inside / points);
+    if (errors > 0) {
+      err.printf(Locale.ROOT, "render: %d points failed in the kernel (drawn magenta)%n", errors);
+    }
+    out.println("wrote " + output.toAbsolutePath().normalize());
+    return OK;
+  }
+
+  static BufferedImage image(int[] counts, int w, int h, Palette palette, int cap) {
+    BufferedImage image = new BufferedImage(w, h, BufferedImage.TYPE_INT_RGB);
+    int[] rgb = new int[counts.length];
+    for (int i = 0; i < counts.length; i++) rgb[i] = palette.colour(counts[i], cap);
+    image.setRGB(0, 0, w, h, rgb, 0, w);
+    return image;
+  }
+
+  static String describe(Job job, int threads) {
+    View v = job.view;
+    StringBuilder s = new StringBuilder();
+    s.append("rendering ").append(job.map.shortName);
+    if (job.plane == Job.Plane.C) s.append(" over c, z = ").append(vector(job.z));
+    else s.append(" over z, c = ").append(vector(job.c));
+    if (job.map.components == 4) {
+      s.append(", components ").append(job.axisX).append(',').append(job.axisY).append(" vary");
+      if (job.plane == Job.Plane.C) s.append(", c = ").append(vector(job.c));
+    }
+    if (job.p != null) s.append(", p = ").append(vector(job.p));
+    s.append("\n  centre ").append(v.centreX.toString()).append(", ")
+        .append(v.centreY.toString()).append(", width ").append(v.width.toString())
+        .append(", ").append(v.pixelsWide).append('x').append(v.pixelsHigh)
+        .append(", cap ").append(job.maxIterations)
+        .append("\n  precision ").append(job.precision.describe())
+        .append("\n  ").append(threads).append(threads == 1 ? " thread" : " threads");
+    return s.toString();
+  }
+
+  private static String vector(BigDecimal[] values) {
+    StringBuilder s = new StringBuilder("(");
+    for (int i = 0; i < values.length; i++) {
+      if (i > 0) s.append(", ");
+      s.append(values[i].toString());
+    }
+    return s.append(')').toString();
+  }
+
+  private static String rate(long points, double seconds) {
+    double r = seconds > 0 ? points / seconds : 0;
+    if (r >= 1e6) return String.format(Locale.ROOT, "%.2fM", r / 1e6);
+    if (r >= 1e3) return String.format(Locale.ROOT, "%.1fk", r / 1e3);
+    return String.format(Locale.ROOT, "%.0f", r);
+  }
+
+  private static void list(PrintStream out) {
+    out.println("Maps (--map NAME):");
+    for (FractalMap m : FractalMap.values()) {
+      String needs = m.components == 2
+          ? "z, c: 2 components"
+          : "z, c: 4 components, --axes picks the two that vary";
+      if (m.takesP) needs += "; p (" + m.components + ")";
+      String why = m.probe();
+      out.printf(Locale.ROOT, "  %-24s %s%n  %-24s %s%s%n", m.shortName, m.summary, "", needs,
+          why == null ? "" : "; NOT AVAILABLE: library missing");
+    }
+  }
+
+  private static int usage(PrintStream err, String message) {
+    err.println("render: " + message);
+    err.println(Options.USAGE);
+    return USAGE;
+  }
+}

@@ -1,0 +1,96 @@
+package plexivue.render;
+
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.ExecutionException;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
+import java.util.concurrent.ThreadFactory;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.TimeoutException;
+import java.util.concurrent.atomic.AtomicInteger;
+
+/**
+ * Computes the escape counts of a job, row by row on a pool of threads. Every pixel depends
+ * only on its own coordinates, so the result does not depend on the number of threads or on
+ * which thread takes which row.
+ */
+final class Renderer {
+  /** Called on the rendering caller's thread while rows complete. */
+  interface Listener {
+    void rowsDone(int done, int total);
+  }
+
+  private static final long REPORT_MILLIS = 200;
+
+  private Renderer() {}
+
+  /** Escape counts in row-major order, top row first. */
+  static int[] render(Job job, int threads, Listener listener) throws InterruptedException {
+    View view = job.view;
+    int bits = job.precision.bits;
+    String[] xs = Job.strings(view.columns(bits));
+    String[] ys = Job.strings(view.rows(bits));
+    String[] fixedZ = Job.strings(job.z);
+    String[] fixedC = Job.strings(job.c);
+    String[] fixedP = job.p == null ? null : Job.strings(job.p);
+    int w = view.pixelsWide;
+    int h = view.pixelsHigh;
+    int[] counts = new int[w * h];
+    AtomicInteger nextRow = new AtomicInteger();
+    AtomicInteger rowsDone = new AtomicInteger();
+
+    Runnable worker = () -> {
+      // Per-thread copies: the varying components are written in place for each pixel.
+      String[] z = fixedZ.clone();
+      String[] c = fixedC.clone();
+      String[] varying = job.plane == Job.Plane.C ? c : z;
+      for (int row; !Thread.currentThread().isInterrupted()
+          && (row = nextRow.getAndIncrement()) < h; ) {
+        varying[job.axisY] = ys[row];
+        for (int col = 0; col < w; col++) {
+          varying[job.axisX] = xs[col];
+          counts[row * w + col] = job.map.kernel.escape(z, c, fixedP, job.maxIterations, bits);
+        }
+        rowsDone.incrementAndGet();
+      }
+    };
+
+    int poolSize = Math.max(1, Math.min(threads, h));
+    ExecutorService pool = Executors.newFixedThreadPool(poolSize, daemonThreads());
+    try {
+      List<Future<?>> workers = new ArrayList<>();
+      for (int t = 0; t < poolSize; t++) workers.add(pool.submit(worker));
+      for (Future<?> f : workers) {
+        while (true) {
+          try {
+            f.get(REPORT_MILLIS, TimeUnit.MILLISECONDS);
+            break;
+          } catch (TimeoutException e) {
+            listener.rowsDone(rowsDone.get(), h);
+          }
+        }
+      }
+      listener.rowsDone(h, h);
+    } catch (ExecutionException e) {
+      Throwable cause = e.getCause();
+      if (cause instanceof RuntimeException) throw (RuntimeException) cause;
+      if (cause instanceof Error) throw (Error) cause;
+      throw new IllegalStateException(cause);
+    } finally {
+      pool.shutdownNow();
+    }
+    return counts;
+  }
+
+  // Daemon threads, so an interrupted render does not keep the JVM alive.
+  private static ThreadFactory daemonThreads() {
+    AtomicInteger n = new AtomicInteger();
+    return r -> {
+      Thread t = new Thread(r, "render-" + n.incrementAndGet());
+      t.setDaemon(true);
+      return t;
+    };
+  }
+}
