@@ -1,0 +1,121 @@
+// Many threads calling every kernel at once, each on its own shuffled list
+// of points, through the core and through the JNI path (one fake
+// environment per thread, as JNI requires): every result equals the
+// single-threaded one. Built with ThreadSanitizer, the same run looks for
+// data races.
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cases.hpp"
+#include "fake_jni.hpp"
+#include "support/kernel_registry.hpp"
+
+namespace pv::reliability {
+namespace {
+
+TEST(Concurrency, MpfrKeepsItsStatePerThread) {
+  ASSERT_TRUE(mpfr_buildopt_tls_p())
+      << "MPFR is not built thread-safe; concurrent kernel calls would share its state";
+}
+
+int points_per_kernel() {
+  const char* env = std::getenv("PV_CONCURRENCY_POINTS");
+  return env != nullptr ? std::atoi(env) : 60;
+}
+
+struct Call {
+  std::size_t kernel;
+  std::vector<std::string> text;
+  Count cap;
+  std::int32_t precision;
+  Count alone = 0;  // the single-threaded result
+};
+
+std::vector<const char*> c_strings(const std::vector<std::string>& text) {
+  std::vector<const char*> out;
+  for (const std::string& s : text) out.push_back(s.c_str());
+  return out;
+}
+
+TEST(Concurrency, ThirtyTwoThreadsGetTheAnswersOfOneThread) {
+  std::vector<std::unique_ptr<Library>> libraries;
+  std::vector<const KernelEntry*> kernels;
+  for (const LibraryInfo& info : kLibraries) {
+    libraries.push_back(std::make_unique<Library>(info.tag, info.path, info.symbol));
+    ASSERT_TRUE(libraries.back()->error().empty()) << libraries.back()->error();
+    const KernelEntry* entry = nullptr;
+    for (const KernelEntry& e : kKernels) {
+      if (std::string(e.tag) == info.tag) entry = &e;
+    }
+    ASSERT_NE(entry, nullptr) << info.tag;
+    kernels.push_back(entry);
+  }
+
+  // A grid of c over the region where orbits escape at many different
+  // passes, at several precisions, plus one error call per kernel.
+  const int perKernel = points_per_kernel();
+  std::vector<Call> calls;
+  for (std::size_t k = 0; k < kernels.size(); ++k) {
+    const std::size_t n = kernels[k]->strings;
+    std::set<Count> distinct;
+    for (int i = 0; i < perKernel; ++i) {
+      const std::string re = std::to_string(-1.9 + 2.4 * (i % 8) / 7.0);
+      const std::string im = std::to_string(-1.1 + 2.2 * (i / 8 % 8) / 7.0);
+      const auto text = point(n, {"0"}, {re.c_str(), im.c_str()}, {"0.1"});
+      Call call{k, std::vector<std::string>(text.begin(), text.end()), 150, 64 + 37 * (i % 4)};
+      call.alone = kernels[k]->run(c_strings(call.text).data(), call.cap, call.precision);
+      distinct.insert(call.alone);
+      calls.push_back(std::move(call));
+    }
+    EXPECT_GE(distinct.size(), 4u) << kernels[k]->tag << ": too few different counts to compare";
+    Call bad{k, std::vector<std::string>(n, "0"), 150, 0};
+    bad.alone = kError;
+    calls.push_back(std::move(bad));
+  }
+
+  constexpr int kThreads = 32;
+  std::vector<std::vector<std::size_t>> order(kThreads);
+  std::vector<std::vector<Count>> got(kThreads, std::vector<Count>(calls.size()));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    order[t].resize(calls.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) order[t][i] = i;
+    std::shuffle(order[t].begin(), order[t].end(), std::mt19937(static_cast<unsigned>(t)));
+  }
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      FakeJni jni;
+      for (std::size_t j = 0; j < calls.size(); ++j) {
+        const Call& c = calls[order[t][j]];
+        const std::vector<const char*> text = c_strings(c.text);
+        if ((j + t) % 2 == 0) {
+          got[t][order[t][j]] = kernels[c.kernel]->run(text.data(), c.cap, c.precision);
+        } else {
+          CallStrings strings(text);
+          jni.reset();
+          got[t][order[t][j]] = libraries[c.kernel]->call(jni.env(), strings.refs, c.cap, c.precision);
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+
+  for (int t = 0; t < kThreads; ++t) {
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      ASSERT_EQ(got[t][i], calls[i].alone)
+          << "thread " << t << ", " << kernels[calls[i].kernel]->tag << " call " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pv::reliability
