@@ -4,6 +4,7 @@
 // square, the constant 2 for doubling, division for halving).
 #include <mpfr.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,6 +75,103 @@ TEST(Reference, MandelbrotMatchesItsFormulasBitForBit) {
     const int prec = random_precision(rng);
     ASSERT_EQ(call<Mandelbrot>(s, 300, prec), reference_mandelbrot(s, 300, prec))
         << s[0] << " " << s[1] << " " << s[2] << " " << s[3] << " at " << prec;
+  }
+}
+
+// Reference four-component Phoenix count: the products p·y from tables of
+// terms in their written order and signs, the squares with the constant 2,
+// and copies where the kernels exchange.
+struct Term {
+  int sign, p, y;
+};
+using ProductRows = Term[4][4];
+const ProductRows kHamilton = {{{+1, 0, 0}, {-1, 1, 1}, {-1, 2, 2}, {-1, 3, 3}},
+                               {{+1, 0, 1}, {+1, 1, 0}, {+1, 2, 3}, {-1, 3, 2}},
+                               {{+1, 0, 2}, {-1, 1, 3}, {+1, 2, 0}, {+1, 3, 1}},
+                               {{+1, 0, 3}, {+1, 1, 2}, {-1, 2, 1}, {+1, 3, 0}}};
+const ProductRows kHypercomplex = {{{+1, 0, 0}, {-1, 1, 1}, {-1, 2, 2}, {+1, 3, 3}},
+                                   {{+1, 0, 1}, {+1, 1, 0}, {-1, 2, 3}, {-1, 3, 2}},
+                                   {{+1, 0, 2}, {-1, 1, 3}, {+1, 2, 0}, {-1, 3, 1}},
+                                   {{+1, 0, 3}, {+1, 1, 2}, {+1, 2, 1}, {+1, 3, 0}}};
+
+struct Num {
+  explicit Num(int prec) { mpfr_init2(x, prec); }
+  ~Num() { mpfr_clear(x); }
+  Num(const Num&) = delete;
+  operator mpfr_ptr() { return x; }
+  mpfr_t x;
+};
+
+Count reference_phoenix4(const std::vector<std::string>& s, Count cap, int prec, bool hypercomplex) {
+  const ProductRows& rows = hypercomplex ? kHypercomplex : kHamilton;
+  std::vector<std::unique_ptr<Num>> v;
+  auto num = [&] { v.push_back(std::make_unique<Num>(prec)); return static_cast<mpfr_ptr>(*v.back()); };
+  mpfr_ptr z[4], c[4], p[4], y[4], w[4], py[4], sq[4];
+  for (auto* group : {z, c, p, y, w, py, sq}) for (int i = 0; i < 4; ++i) group[i] = num();
+  mpfr_ptr n = num(), B = num(), t = num(), u = num(), a = num(), a2 = num(), cn = num(),
+           pn = num(), one = num(), two = num(), four = num();
+  mpfr_set_si(one, 1, R);
+  mpfr_set_si(two, 2, R);
+  mpfr_set_si(four, 4, R);
+  for (int i = 0; i < 4; ++i) {
+    mpfr_set_str(z[i], s[i].c_str(), 10, R);
+    mpfr_set_str(c[i], s[4 + i].c_str(), 10, R);
+    mpfr_set_str(p[i], s[8 + i].c_str(), 10, R);
+    mpfr_set_si(y[i], 0, R);
+  }
+  sum_of_squares(pn, t, p[0], p[1], p[2], p[3]);
+  mpfr_sqrt(pn, pn, R);
+  sum_of_squares(cn, t, c[0], c[1], c[2], c[3]);
+  mpfr_sqrt(cn, cn, R);
+  phoenix_bound(B, a, a2, t, u, cn, pn, one, two, four);
+  for (Count k = 0; k <= cap; ++k) {
+    for (int i = 0; i < 4; ++i) mpfr_mul(sq[i], z[i], z[i], R);
+    mpfr_add(n, sq[0], sq[1], R);
+    mpfr_add(n, n, sq[2], R);
+    mpfr_add(n, n, sq[3], R);
+    if (mpfr_cmp(n, B) > 0) return k;
+    for (int i = 0; i < 4; ++i) {
+      mpfr_mul(py[i], p[rows[i][0].p], y[rows[i][0].y], R);
+      for (int j = 1; j < 4; ++j) {
+        mpfr_mul(t, p[rows[i][j].p], y[rows[i][j].y], R);
+        (rows[i][j].sign > 0 ? mpfr_add : mpfr_sub)(py[i], py[i], t, R);
+      }
+    }
+    mpfr_sub(w[0], sq[0], sq[1], R);
+    mpfr_sub(w[0], w[0], sq[2], R);
+    (hypercomplex ? mpfr_add : mpfr_sub)(w[0], w[0], sq[3], R);
+    mpfr_add(w[0], w[0], c[0], R);
+    // Cross products of the hypercomplex square: components (2,3), (1,3), (1,2).
+    const int other[4][2] = {{0, 0}, {2, 3}, {1, 3}, {1, 2}};
+    for (int i = 1; i < 4; ++i) {
+      mpfr_mul(w[i], z[0], z[i], R);
+      mpfr_mul(w[i], w[i], two, R);
+      if (hypercomplex) {
+        mpfr_mul(t, z[other[i][0]], z[other[i][1]], R);
+        mpfr_mul(t, t, two, R);
+        (i == 3 ? mpfr_add : mpfr_sub)(w[i], w[i], t, R);
+      }
+      mpfr_add(w[i], w[i], c[i], R);
+    }
+    for (int i = 0; i < 4; ++i) {
+      mpfr_add(w[i], w[i], py[i], R);
+      mpfr_set(y[i], z[i], R);
+      mpfr_set(z[i], w[i], R);
+    }
+  }
+  return cap;
+}
+
+TEST(Reference, FourComponentPhoenixKernelsMatchTheirProductTablesBitForBit) {
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 1500; ++i) {
+    std::vector<std::string> s;
+    for (int j = 0; j < 12; ++j) s.push_back(random_decimal(rng, j < 4 ? 0.4 : j < 8 ? 0.8 : 0.6));
+    const int prec = random_precision(rng);
+    std::string at = " at " + std::to_string(prec) + ":";
+    for (const auto& x : s) at += " " + x;
+    ASSERT_EQ(call<PhoenixQtn>(s, 200, prec), reference_phoenix4(s, 200, prec, false)) << "quaternion" << at;
+    ASSERT_EQ(call<PhoenixHC>(s, 200, prec), reference_phoenix4(s, 200, prec, true)) << "hypercomplex" << at;
   }
 }
 
