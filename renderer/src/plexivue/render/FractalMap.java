@@ -53,7 +53,7 @@ enum FractalMap {
   /** Default views shared by maps of the same kind: centres, widths, the Julia c and p. */
   enum Shape {
     QUADRATIC("-0.75", "0", "3.2", "0", "0", "3.2", new String[] {"-0.8", "0.156"}, null),
-    CUBIC("0", "0", "4", "0", "0", "3.2", new String[] {"0.4", "0.3"}, null),
+    CUBIC("0", "0", "4", "0", "0", "3.2", new String[] {"0.55", "0.35"}, null),
     PHOENIX("-0.5", "0", "3.6", "0", "0", "3.6", new String[] {"0.5667", "0"},
         new String[] {"-0.5", "0"});
 
