@@ -1,0 +1,200 @@
+// Kernel benchmarks over the numeric core.
+//
+//   floor/<variant>/<bits>   a bare loop of the Mandelbrot pass (bench/floor.hpp)
+//   floorpair/mandelbrot/<bits>  the Mandelbrot kernel and the floor timed in
+//                            alternation; its counter "ratio" is kernel ÷ floor
+//   pass/<tag>/<bits>        kNumPasses passes of one kernel struct, set up by
+//                            the frame's pieces and run by pv::iterate
+//   call0/<tag>/<bits>       one whole call through the registry at cap 0
+//   callN/<tag>/<bits>       a whole call at cap kNumPasses - 1, for kernels in
+//                            the registry that have no struct benchmark here;
+//                            (callN - call0) / (kNumPasses - 1) is a pass
+//
+// Every pass benchmark runs on a point that never escapes and fails when it
+// does, so that the loop always does kNumPasses full passes.
+#include <benchmark/benchmark.h>
+#include <mpfr.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/floor.hpp"
+#include "bench/kernel_structs.hpp"
+#include "bench/points.hpp"
+#include "bench/prepared.hpp"
+#include "frame/bounds.hpp"
+#include "frame/frame.hpp"
+#include "support/kernel_registry.hpp"
+
+namespace {
+
+using pv::Count;
+
+constexpr Count kNumPasses = 200;
+constexpr int kKernelBits[] = {53, 128, 512, 2048};
+// The floor and the Mandelbrot kernel also run at the precisions of the
+// Java comparison.
+constexpr int kFloorBits[] = {53, 64, 128, 256, 512, 1024, 2048};
+constexpr int kFloorRepetitions = 9;
+constexpr int kRepetitions = 3;
+
+double min_of(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+void set_pass_counters(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * kNumPasses);
+  state.counters["passes"] = kNumPasses;
+}
+
+template <class K>
+void BM_Pass(benchmark::State& state) {
+  const int bits = static_cast<int>(state.range(0));
+  pv::bench::Prepared<K> p(pv::bench::calm_point(pv::kStringCount<K>), bits);
+  for (auto _ : state) {
+    if (pv::iterate(p.k, kNumPasses - 1) != kNumPasses - 1) {
+      state.SkipWithError("the point escaped");
+      break;
+    }
+  }
+  set_pass_counters(state);
+}
+
+template <pv::bench::FloorForm form>
+void run_floor(benchmark::State& state, pv::bench::Floor& f) {
+  for (auto _ : state) {
+    if (f.iterate<form>(kNumPasses - 1) != kNumPasses - 1) {
+      state.SkipWithError("the point escaped");
+      break;
+    }
+  }
+  set_pass_counters(state);
+}
+
+template <pv::bench::FloorForm form>
+void BM_Floor(benchmark::State& state) {
+  pv::bench::Floor f(static_cast<int>(state.range(0)));
+  run_floor<form>(state, f);
+}
+
+// The floor on the orbit point, which the Java comparison also uses.
+void BM_FloorOrbit(benchmark::State& state) {
+  pv::bench::Floor f(static_cast<int>(state.range(0)), pv::bench::orbit_point());
+  run_floor<pv::bench::FloorForm::kExact>(state, f);
+}
+
+// The kernel against the floor, paired: each iteration times one block of
+// floor passes and one block of kernel passes back to back, in alternating
+// order, so that drifts of clock speed and load hit both alike.
+void BM_FloorPair(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int bits = static_cast<int>(state.range(0));
+  pv::bench::Floor f(bits);
+  pv::bench::Prepared<pv::Mandelbrot> m(pv::bench::calm_point(4), bits);
+  double floorNs = 0, kernelNs = 0;
+  bool floorFirst = true;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const Count a = floorFirst ? f.iterate(kNumPasses - 1) : pv::iterate(m.k, kNumPasses - 1);
+    const auto t1 = Clock::now();
+    const Count b = floorFirst ? pv::iterate(m.k, kNumPasses - 1) : f.iterate(kNumPasses - 1);
+    const auto t2 = Clock::now();
+    if (a != kNumPasses - 1 || b != kNumPasses - 1) {
+      state.SkipWithError("the point escaped");
+      break;
+    }
+    const double first = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    const double second = std::chrono::duration<double, std::nano>(t2 - t1).count();
+    floorNs += floorFirst ? first : second;
+    kernelNs += floorFirst ? second : first;
+    state.SetIterationTime((first + second) * 1e-9);
+    floorFirst = !floorFirst;
+  }
+  const double passes = static_cast<double>(state.iterations()) * kNumPasses;
+  state.counters["floor_ns"] = floorNs / passes;
+  state.counters["kernel_ns"] = kernelNs / passes;
+  state.counters["ratio"] = kernelNs / floorNs;
+}
+
+void BM_Call(benchmark::State& state, const pv::KernelEntry* entry, Count cap) {
+  const int bits = static_cast<int>(state.range(0));
+  const char* const* text = pv::bench::calm_point(entry->strings);
+  for (auto _ : state) {
+    if (entry->run(text, cap, bits) != cap) {
+      state.SkipWithError("the point escaped or the call failed");
+      break;
+    }
+  }
+}
+
+template <class B>
+B* with_stats(B* b, int repetitions) {
+  return b->Repetitions(repetitions)
+      ->ComputeStatistics("min", min_of)
+      ->ReportAggregatesOnly(true)
+      ->Unit(benchmark::kNanosecond);
+}
+
+template <class K>
+void register_pass(std::set<std::string>& done, const char* tag) {
+  const bool floorCompanion = std::strcmp(tag, "mandelbrot") == 0;
+  auto* b = benchmark::RegisterBenchmark(("pass/" + std::string(tag)).c_str(), BM_Pass<K>);
+  if (floorCompanion) {
+    for (int bits : kFloorBits) b->Arg(bits);
+  } else {
+    for (int bits : kKernelBits) b->Arg(bits);
+  }
+  with_stats(b, floorCompanion ? kFloorRepetitions : kRepetitions);
+  done.insert(tag);
+}
+
+void register_all() {
+  std::set<std::string> withStruct;
+  pv::bench::for_each_kernel([&withStruct](auto kernel) {
+    register_pass<typename decltype(kernel)::Kernel>(withStruct, kernel.tag);
+  });
+
+  struct Floor {
+    const char* name;
+    void (*fn)(benchmark::State&);
+  };
+  for (const Floor& f : {Floor{"floor/exact", BM_Floor<pv::bench::FloorForm::kExact>},
+                         Floor{"floor/double_by_mul", BM_Floor<pv::bench::FloorForm::kDoubleByMul>},
+                         Floor{"floor/square_by_mul", BM_Floor<pv::bench::FloorForm::kSquareByMul>},
+                         Floor{"floor/test_by_greater_p", BM_Floor<pv::bench::FloorForm::kTestByGreaterP>},
+                         Floor{"floor/orbit", BM_FloorOrbit}}) {
+    auto* b = benchmark::RegisterBenchmark(f.name, f.fn);
+    for (int bits : kFloorBits) b->Arg(bits);
+    with_stats(b, std::strcmp(f.name, "floor/exact") == 0 ? kFloorRepetitions : kRepetitions);
+  }
+
+  auto* pair = benchmark::RegisterBenchmark("floorpair/mandelbrot", BM_FloorPair);
+  for (int bits : kKernelBits) pair->Arg(bits);
+  with_stats(pair->UseManualTime(), kFloorRepetitions);
+
+  for (const pv::KernelEntry& e : pv::kKernels) {
+    const std::string tag = e.tag;
+    auto* b = benchmark::RegisterBenchmark(("call0/" + tag).c_str(), BM_Call, &e, 0);
+    for (int bits : kKernelBits) b->Arg(bits);
+    with_stats(b, kRepetitions);
+    if (withStruct.count(tag) == 0) {
+      auto* n = benchmark::RegisterBenchmark(("callN/" + tag).c_str(), BM_Call, &e,
+                                             kNumPasses - 1);
+      for (int bits : kKernelBits) n->Arg(bits);
+      with_stats(n, kRepetitions);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  register_all();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
