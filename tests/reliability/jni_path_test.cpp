@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -119,4 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Kernels, JniPath, testing::ValuesIn(kLibraries),
                          [](const auto& info) { return std::string(info.param.tag); });
 
 }  // namespace
+
+// Names the library in test listings instead of dumping its bytes.
+void PrintTo(const LibraryInfo& info, std::ostream* os) { *os << info.tag; }
+
 }  // namespace pv::reliability
