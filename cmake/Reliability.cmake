@@ -32,3 +32,8 @@ if(NOT PV_MPFR_THREAD_SAFE)
     "kernel calls from several host threads would share MPFR's global state. "
     "Use an MPFR configured with --enable-thread-safe (Debian's libmpfr6 is).")
 endif()
+
+# The bounded fuzzing run is a test even in a build without the others.
+if(PV_FUZZ)
+  enable_testing()
+endif()

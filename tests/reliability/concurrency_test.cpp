@@ -71,7 +71,7 @@ TEST(Concurrency, ThirtyTwoThreadsGetTheAnswersOfOneThread) {
       const std::string re = std::to_string(-1.9 + 2.4 * (i % 8) / 7.0);
       const std::string im = std::to_string(-1.1 + 2.2 * (i / 8 % 8) / 7.0);
       const auto text = point(n, {"0"}, {re.c_str(), im.c_str()}, {"0.1"});
-      Call call{k, std::vector<std::string>(text.begin(), text.end()), 150, 64 + 37 * (i % 4)};
+      Call call{k, std::vector<std::string>(text.begin(), text.end()), 300, 64 + 37 * (i % 4)};
       call.alone = kernels[k]->run(c_strings(call.text).data(), call.cap, call.precision);
       distinct.insert(call.alone);
       calls.push_back(std::move(call));
