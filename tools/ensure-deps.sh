@@ -3,7 +3,8 @@
 # missing ones when run as root, otherwise prints the one line to run.
 set -euo pipefail
 
-packages=(cmake g++ make openjdk-17-jdk-headless libmpfr-dev libgtest-dev libbenchmark-dev junit5 binutils)
+packages=(cmake g++ make openjdk-17-jdk-headless libmpfr-dev libgtest-dev libbenchmark-dev junit5 binutils
+  clang libclang-rt-14-dev valgrind)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
