@@ -1,8 +1,10 @@
 // Kernel benchmarks over the numeric core.
 //
-//   floor/<variant>/<bits>   a bare loop of the Mandelbrot pass (bench/floor.hpp)
-//   floorpair/mandelbrot/<bits>  the Mandelbrot kernel and the floor timed in
-//                            alternation; its counter "ratio" is kernel ÷ floor
+//   floor/exact/<bits>       a bare loop of the Mandelbrot pass (bench/floor.hpp)
+//   floor/orbit/<bits>       the same on the orbit point of the Java comparison
+//   floorpair/<what>/<bits>  the Mandelbrot kernel, or the floor in a slower
+//                            equivalent form, timed in alternation with the
+//                            floor; its counter "ratio" is that ÷ floor
 //   pass/<tag>/<bits>        kNumPasses passes of one kernel struct, set up by
 //                            the frame's pieces and run by pv::iterate
 //   call0/<tag>/<bits>       one whole call through the registry at cap 0
@@ -85,21 +87,23 @@ void BM_FloorOrbit(benchmark::State& state) {
   run_floor<pv::bench::FloorForm::kExact>(state, f);
 }
 
-// The kernel against the floor, paired: each iteration times one block of
-// floor passes and one block of kernel passes back to back, in alternating
-// order, so that drifts of clock speed and load hit both alike.
+// A loop against the floor, paired: each iteration times one block of floor
+// passes and one block of the other loop's passes back to back, in
+// alternating order, so that drifts of clock speed and load hit both alike.
+// The counter "ratio" is other ÷ floor.
+template <class Other>
 void BM_FloorPair(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const int bits = static_cast<int>(state.range(0));
   pv::bench::Floor f(bits);
-  pv::bench::Prepared<pv::Mandelbrot> m(pv::bench::calm_point(4), bits);
-  double floorNs = 0, kernelNs = 0;
+  Other other(bits);
+  double floorNs = 0, otherNs = 0;
   bool floorFirst = true;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    const Count a = floorFirst ? f.iterate(kNumPasses - 1) : pv::iterate(m.k, kNumPasses - 1);
+    const Count a = floorFirst ? f.iterate(kNumPasses - 1) : other.iterate(kNumPasses - 1);
     const auto t1 = Clock::now();
-    const Count b = floorFirst ? pv::iterate(m.k, kNumPasses - 1) : f.iterate(kNumPasses - 1);
+    const Count b = floorFirst ? other.iterate(kNumPasses - 1) : f.iterate(kNumPasses - 1);
     const auto t2 = Clock::now();
     if (a != kNumPasses - 1 || b != kNumPasses - 1) {
       state.SkipWithError("the point escaped");
@@ -108,15 +112,30 @@ void BM_FloorPair(benchmark::State& state) {
     const double first = std::chrono::duration<double, std::nano>(t1 - t0).count();
     const double second = std::chrono::duration<double, std::nano>(t2 - t1).count();
     floorNs += floorFirst ? first : second;
-    kernelNs += floorFirst ? second : first;
+    otherNs += floorFirst ? second : first;
     state.SetIterationTime((first + second) * 1e-9);
     floorFirst = !floorFirst;
   }
   const double passes = static_cast<double>(state.iterations()) * kNumPasses;
   state.counters["floor_ns"] = floorNs / passes;
-  state.counters["kernel_ns"] = kernelNs / passes;
-  state.counters["ratio"] = kernelNs / floorNs;
+  state.counters["other_ns"] = otherNs / passes;
+  state.counters["ratio"] = otherNs / floorNs;
 }
+
+// The Mandelbrot kernel as the frame runs it.
+struct KernelLoop {
+  explicit KernelLoop(int bits) : m(pv::bench::calm_point(4), bits) {}
+  Count iterate(Count cap) { return pv::iterate(m.k, cap); }
+  pv::bench::Prepared<pv::Mandelbrot> m;
+};
+
+// The floor in one of its slower equivalent forms.
+template <pv::bench::FloorForm form>
+struct FormLoop {
+  explicit FormLoop(int bits) : f(bits) {}
+  Count iterate(Count cap) { return f.iterate<form>(cap); }
+  pv::bench::Floor f;
+};
 
 void BM_Call(benchmark::State& state, const pv::KernelEntry* entry, Count cap) {
   const int bits = static_cast<int>(state.range(0));
@@ -156,23 +175,26 @@ void register_all() {
     register_pass<typename decltype(kernel)::Kernel>(withStruct, kernel.tag);
   });
 
-  struct Floor {
+  for (auto* b : {benchmark::RegisterBenchmark("floor/exact", BM_Floor<pv::bench::FloorForm::kExact>),
+                  benchmark::RegisterBenchmark("floor/orbit", BM_FloorOrbit)}) {
+    for (int bits : kFloorBits) b->Arg(bits);
+    with_stats(b, kRepetitions);
+  }
+
+  using pv::bench::FloorForm;
+  struct Pair {
     const char* name;
     void (*fn)(benchmark::State&);
   };
-  for (const Floor& f : {Floor{"floor/exact", BM_Floor<pv::bench::FloorForm::kExact>},
-                         Floor{"floor/double_by_mul", BM_Floor<pv::bench::FloorForm::kDoubleByMul>},
-                         Floor{"floor/square_by_mul", BM_Floor<pv::bench::FloorForm::kSquareByMul>},
-                         Floor{"floor/test_by_greater_p", BM_Floor<pv::bench::FloorForm::kTestByGreaterP>},
-                         Floor{"floor/orbit", BM_FloorOrbit}}) {
-    auto* b = benchmark::RegisterBenchmark(f.name, f.fn);
+  for (const Pair& p :
+       {Pair{"floorpair/mandelbrot", BM_FloorPair<KernelLoop>},
+        Pair{"floorpair/double_by_mul", BM_FloorPair<FormLoop<FloorForm::kDoubleByMul>>},
+        Pair{"floorpair/square_by_mul", BM_FloorPair<FormLoop<FloorForm::kSquareByMul>>},
+        Pair{"floorpair/test_by_greater_p", BM_FloorPair<FormLoop<FloorForm::kTestByGreaterP>>}}) {
+    auto* b = benchmark::RegisterBenchmark(p.name, p.fn);
     for (int bits : kFloorBits) b->Arg(bits);
-    with_stats(b, std::strcmp(f.name, "floor/exact") == 0 ? kFloorRepetitions : kRepetitions);
+    with_stats(b->UseManualTime(), kFloorRepetitions);
   }
-
-  auto* pair = benchmark::RegisterBenchmark("floorpair/mandelbrot", BM_FloorPair);
-  for (int bits : kKernelBits) pair->Arg(bits);
-  with_stats(pair->UseManualTime(), kFloorRepetitions);
 
   for (const pv::KernelEntry& e : pv::kKernels) {
     const std::string tag = e.tag;
