@@ -10,7 +10,8 @@ namespace pv {
 inline constexpr mpfr_rnd_t R = MPFR_RNDN;
 
 // The escape test: strictly greater, false when either side is NaN.
-inline bool exceeds(mpfr_srcptr n, mpfr_srcptr B) { return mpfr_greater_p(n, B) != 0; }
+// mpfr_cmp answers the same as mpfr_greater_p here and is cheaper.
+inline bool exceeds(mpfr_srcptr n, mpfr_srcptr B) { return mpfr_cmp(n, B) > 0; }
 
 // n ← ((sq0 + sq1) + sq2) + sq3.
 inline void norm4(mpfr_ptr n, mpfr_srcptr sq0, mpfr_srcptr sq1, mpfr_srcptr sq2,

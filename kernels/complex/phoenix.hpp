@@ -9,12 +9,12 @@ namespace pv {
 struct Phoenix {
   static constexpr const char* kParams[] = {"zRe", "zIm", "cRe", "cIm", "pRe", "pIm"};
 
-  mpfr_t zRe, zIm, cRe, cIm, pRe, pIm, yRe, yIm, sqRe, sqIm, n, B, wRe, wIm, u, t, one, two,
-      four, pNorm, cNorm, a, a2;
+  mpfr_t zRe, zIm, cRe, cIm, pRe, pIm, yRe, yIm, sqRe, sqIm, n, B, u, v, t, one, two, four,
+      pNorm, cNorm, a, a2;
 
   template <class F> void numbers(F&& f) {
-    f(zRe, zIm, cRe, cIm, pRe, pIm, yRe, yIm, sqRe, sqIm, n, B, wRe, wIm, u, t, one, two, four,
-      pNorm, cNorm, a, a2);
+    f(zRe, zIm, cRe, cIm, pRe, pIm, yRe, yIm, sqRe, sqIm, n, B, u, v, t, one, two, four, pNorm,
+      cNorm, a, a2);
   }
   std::array<Constant, 3> constants() { return {{{one, 1}, {two, 2}, {four, 4}}}; }
   std::array<mpfr_ptr, 6> inputs() { return {zRe, zIm, cRe, cIm, pRe, pIm}; }
@@ -36,21 +36,21 @@ struct Phoenix {
     return exceeds(n, B);
   }
 
+  // p·y is taken first; y is then free to receive the new iterate, and one
+  // exchange per component leaves the new iterate in z and the tested one in y.
   void step() {
     mpfr_mul(u, pRe, yRe, R);      // u = Re(p·y) = (pRe·yRe) − (pIm·yIm)
     sub_product(u, t, pIm, yIm);
-    mpfr_sub(wRe, sqRe, sqIm, R);  // re = ((sqRe − sqIm) + cRe) + u
-    mpfr_add(wRe, wRe, cRe, R);
-    mpfr_add(wRe, wRe, u, R);
-    mpfr_mul(u, pRe, yIm, R);      // u = Im(p·y) = (pRe·yIm) + (pIm·yRe)
-    add_product(u, t, pIm, yRe);
-    twice_product(wIm, zRe, zIm);  // im = (((zRe·zIm)·2) + cIm) + u
-    mpfr_add(wIm, wIm, cIm, R);
-    mpfr_add(wIm, wIm, u, R);
-    mpfr_swap(yRe, zRe);           // y ← the tested iterate, z ← the new one
-    mpfr_swap(yIm, zIm);
-    mpfr_swap(zRe, wRe);
-    mpfr_swap(zIm, wIm);
+    mpfr_mul(v, pRe, yIm, R);      // v = Im(p·y) = (pRe·yIm) + (pIm·yRe)
+    add_product(v, t, pIm, yRe);
+    mpfr_sub(yRe, sqRe, sqIm, R);  // re = ((sqRe − sqIm) + cRe) + u
+    mpfr_add(yRe, yRe, cRe, R);
+    mpfr_add(yRe, yRe, u, R);
+    twice_product(yIm, zRe, zIm);  // im = (((zRe·zIm)·2) + cIm) + v
+    mpfr_add(yIm, yIm, cIm, R);
+    mpfr_add(yIm, yIm, v, R);
+    mpfr_swap(zRe, yRe);
+    mpfr_swap(zIm, yIm);
     mpfr_sqr(sqRe, zRe, R);
     mpfr_sqr(sqIm, zIm, R);
   }

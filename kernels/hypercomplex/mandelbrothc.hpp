@@ -34,7 +34,7 @@ struct MandelbrotHC {
   }
 
   void step() {
-    hypercomplex_square_plus(w0, w1, w2, w3, t, z0, z1, z2, z3, sq0, sq1, sq2, sq3, c0, c1, c2, c3);
+    hypercomplex_square_plus(*this, w0, w1, w2, w3);
     mpfr_swap(z0, w0), mpfr_swap(z1, w1), mpfr_swap(z2, w2), mpfr_swap(z3, w3);
     squares4(sq0, sq1, sq2, sq3, z0, z1, z2, z3);
   }

@@ -12,11 +12,11 @@ struct PhoenixQtn {
                                             "c2", "c3", "p0", "p1", "p2", "p3"};
 
   mpfr_t z0, z1, z2, z3, c0, c1, c2, c3, p0, p1, p2, p3, y0, y1, y2, y3, sq0, sq1, sq2, sq3, n,
-      B, py0, py1, py2, py3, w0, w1, w2, w3, t, one, two, four, pNorm, cNorm, a, a2;
+      B, py0, py1, py2, py3, t, one, two, four, pNorm, cNorm, a, a2;
 
   template <class F> void numbers(F&& f) {
     f(z0, z1, z2, z3, c0, c1, c2, c3, p0, p1, p2, p3, y0, y1, y2, y3, sq0, sq1, sq2, sq3, n, B,
-      py0, py1, py2, py3, w0, w1, w2, w3, t, one, two, four, pNorm, cNorm, a, a2);
+      py0, py1, py2, py3, t, one, two, four, pNorm, cNorm, a, a2);
   }
   std::array<Constant, 3> constants() { return {{{one, 1}, {two, 2}, {four, 4}}}; }
   std::array<mpfr_ptr, 12> inputs() { return {z0, z1, z2, z3, c0, c1, c2, c3, p0, p1, p2, p3}; }
@@ -37,6 +37,8 @@ struct PhoenixQtn {
     return exceeds(n, B);
   }
 
+  // p·y is taken first; y is then free to receive the new iterate, and one
+  // exchange per component leaves the new iterate in z and the tested one in y.
   void step() {
     // p·y, each component accumulated left to right.
     mpfr_mul(py0, p0, y0, R);  // ((p0·y0 − p1·y1) − p2·y2) − p3·y3
@@ -55,24 +57,23 @@ struct PhoenixQtn {
     add_product(py3, t, p1, y2);
     sub_product(py3, t, p2, y1);
     add_product(py3, t, p3, y0);
-    // z² + c + p·y, built apart from z.
-    mpfr_sub(w0, sq0, sq1, R);  // w0 = ((((sq0 − sq1) − sq2) − sq3) + c0) + py0
-    mpfr_sub(w0, w0, sq2, R);
-    mpfr_sub(w0, w0, sq3, R);
-    mpfr_add(w0, w0, c0, R);
-    mpfr_add(w0, w0, py0, R);
-    twice_product(w1, z0, z1);  // wk = (((z0·zk)·2) + ck) + pyk
-    mpfr_add(w1, w1, c1, R);
-    mpfr_add(w1, w1, py1, R);
-    twice_product(w2, z0, z2);
-    mpfr_add(w2, w2, c2, R);
-    mpfr_add(w2, w2, py2, R);
-    twice_product(w3, z0, z3);
-    mpfr_add(w3, w3, c3, R);
-    mpfr_add(w3, w3, py3, R);
-    // y ← the tested iterate, z ← the new one.
-    mpfr_swap(y0, z0), mpfr_swap(y1, z1), mpfr_swap(y2, z2), mpfr_swap(y3, z3);
-    mpfr_swap(z0, w0), mpfr_swap(z1, w1), mpfr_swap(z2, w2), mpfr_swap(z3, w3);
+    // z² + c + p·y, built in y, which p·y no longer needs.
+    mpfr_sub(y0, sq0, sq1, R);  // new z0 = ((((sq0 − sq1) − sq2) − sq3) + c0) + py0
+    mpfr_sub(y0, y0, sq2, R);
+    mpfr_sub(y0, y0, sq3, R);
+    mpfr_add(y0, y0, c0, R);
+    mpfr_add(y0, y0, py0, R);
+    twice_product(y1, z0, z1);  // new zk = (((z0·zk)·2) + ck) + pyk
+    mpfr_add(y1, y1, c1, R);
+    mpfr_add(y1, y1, py1, R);
+    twice_product(y2, z0, z2);
+    mpfr_add(y2, y2, c2, R);
+    mpfr_add(y2, y2, py2, R);
+    twice_product(y3, z0, z3);
+    mpfr_add(y3, y3, c3, R);
+    mpfr_add(y3, y3, py3, R);
+    // z ← the new iterate, y ← the tested one.
+    mpfr_swap(z0, y0), mpfr_swap(z1, y1), mpfr_swap(z2, y2), mpfr_swap(z3, y3);
     squares4(sq0, sq1, sq2, sq3, z0, z1, z2, z3);
   }
 };
