@@ -1,37 +1,17 @@
-// Cubic Mandelbrot map over the complex plane: z ← z³ + c.
+// Cubic Mandelbrot map over the complex plane, with the quadratic escape
+// bound: z ← z³ + c.
 #pragma once
 
-#include "frame/bounds.hpp"
-#include "frame/frame.hpp"
+#include "frame/kernel_bases.hpp"
 
 namespace pv {
 
-struct MandelCube {
-  static constexpr const char* kParams[] = {"zRe", "zIm", "cRe", "cIm"};
+struct MandelCube : ComplexQuadraticBound {
+  mpfr_t three;
 
-  mpfr_t zRe, zIm, cRe, cIm, sqRe, sqIm, n, B, t, half, one, three, four;
-
-  template <class F> void numbers(F&& f) {
-    f(zRe, zIm, cRe, cIm, sqRe, sqIm, n, B, t, half, one, three, four);
-  }
+  template <class F> void numbers(F&& f) { numbers_with(f, three); }
   std::array<Constant, 4> constants() {
     return {{{half, 0.5}, {one, 1}, {three, 3}, {four, 4}}};
-  }
-  std::array<mpfr_ptr, 4> inputs() { return {zRe, zIm, cRe, cIm}; }
-  std::array<mpfr_ptr, 2> state() { return {zRe, zIm}; }
-
-  // Quadratic escape bound, built in B from |c| = sqrt(cRe² + cIm²).
-  void setup() {
-    sum_of_squares(B, t, cRe, cIm);
-    mpfr_sqrt(B, B, R);
-    quadratic_bound(B, t, B, one, four, times(half));
-  }
-
-  bool escapes() {
-    mpfr_sqr(sqRe, zRe, R);
-    mpfr_sqr(sqIm, zIm, R);
-    mpfr_add(n, sqRe, sqIm, R);
-    return exceeds(n, B);
   }
 
   // The complex cube in factored form on the squares of the pass; 3 rounds.

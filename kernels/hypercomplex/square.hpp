@@ -7,25 +7,26 @@
 
 namespace pv {
 
-// w ← z² + c from the kernel's z, its squares sq and c; the kernel's t holds
-// the second cross product. w must not alias z.
+// w ← z² + c from the kernel's z, its squares sq and c; t holds the second
+// cross product. w must not alias z.
 template <class K>
-inline void hypercomplex_square_plus(K& k, mpfr_ptr w0, mpfr_ptr w1, mpfr_ptr w2, mpfr_ptr w3) {
+inline void hypercomplex_square_plus(K& k, mpfr_ptr t, mpfr_ptr w0, mpfr_ptr w1, mpfr_ptr w2,
+                                     mpfr_ptr w3) {
   mpfr_sub(w0, k.sq0, k.sq1, R);  // w0 = (((sq0 − sq1) − sq2) + sq3) + c0
   mpfr_sub(w0, w0, k.sq2, R);
   mpfr_add(w0, w0, k.sq3, R);
   mpfr_add(w0, w0, k.c0, R);
   twice_product(w1, k.z0, k.z1);  // w1 = (((z0·z1)·2) − ((z2·z3)·2)) + c1
-  twice_product(k.t, k.z2, k.z3);
-  mpfr_sub(w1, w1, k.t, R);
+  twice_product(t, k.z2, k.z3);
+  mpfr_sub(w1, w1, t, R);
   mpfr_add(w1, w1, k.c1, R);
   twice_product(w2, k.z0, k.z2);  // w2 = (((z0·z2)·2) − ((z1·z3)·2)) + c2
-  twice_product(k.t, k.z1, k.z3);
-  mpfr_sub(w2, w2, k.t, R);
+  twice_product(t, k.z1, k.z3);
+  mpfr_sub(w2, w2, t, R);
   mpfr_add(w2, w2, k.c2, R);
   twice_product(w3, k.z0, k.z3);  // w3 = (((z0·z3)·2) + ((z1·z2)·2)) + c3
-  twice_product(k.t, k.z1, k.z2);
-  mpfr_add(w3, w3, k.t, R);
+  twice_product(t, k.z1, k.z2);
+  mpfr_add(w3, w3, t, R);
   mpfr_add(w3, w3, k.c3, R);
 }
 

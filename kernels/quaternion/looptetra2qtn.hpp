@@ -2,35 +2,16 @@
 // square: z ← (z0² − z2² + c0, 2·z0·z1 + c1, 2·z0·z2 − z1² − z3² + c2, 2·z0·z3 + c3).
 #pragma once
 
-#include "frame/bounds.hpp"
-#include "frame/frame.hpp"
+#include "frame/kernel_bases.hpp"
 
 namespace pv {
 
-struct LoopTetra2Qtn {
-  static constexpr const char* kParams[] = {"z0", "z1", "z2", "z3", "c0", "c1", "c2", "c3"};
-
-  mpfr_t z0, z1, z2, z3, c0, c1, c2, c3, sq0, sq1, sq2, sq3, normSq, bound, tmp, one, two, four,
-      cNorm, cNormSq;
-
-  template <class F> void numbers(F&& f) {
-    f(z0, z1, z2, z3, c0, c1, c2, c3, sq0, sq1, sq2, sq3, normSq, bound, tmp, one, two, four,
-      cNorm, cNormSq);
-  }
-  std::array<Constant, 3> constants() { return {{{one, 1}, {two, 2}, {four, 4}}}; }
-  std::array<mpfr_ptr, 8> inputs() { return {z0, z1, z2, z3, c0, c1, c2, c3}; }
-  std::array<mpfr_ptr, 4> state() { return {z0, z1, z2, z3}; }
-
-  void setup() {
-    sum_of_squares(cNormSq, tmp, c0, c1, c2, c3);
-    mpfr_sqrt(cNorm, cNormSq, R);
-    quadratic_bound(bound, tmp, cNorm, one, four, over(two));
-  }
+struct LoopTetra2Qtn : FourComponentQuadraticBound {
+  void setup() { quadratic_setup(); }
 
   bool escapes() {
-    squares4(sq0, sq1, sq2, sq3, z0, z1, z2, z3);
-    norm4(normSq, sq0, sq1, sq2, sq3);
-    return exceeds(normSq, bound);
+    squares();
+    return norm_exceeds();
   }
 
   // Components 1 to 3 read only the old z0, themselves and the squares, so

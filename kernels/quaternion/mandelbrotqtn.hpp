@@ -2,36 +2,18 @@
 // z² = (z0² − z1² − z2² − z3², 2·z0·z1, 2·z0·z2, 2·z0·z3).
 #pragma once
 
-#include "frame/bounds.hpp"
-#include "frame/frame.hpp"
+#include "frame/kernel_bases.hpp"
 
 namespace pv {
 
-struct MandelbrotQtn {
-  static constexpr const char* kParams[] = {"z0", "z1", "z2", "z3", "c0", "c1", "c2", "c3"};
-
-  mpfr_t z0, z1, z2, z3, c0, c1, c2, c3, sq0, sq1, sq2, sq3, normSq, bound, tmp, one, two, four,
-      cNorm, cNormSq;
-
-  template <class F> void numbers(F&& f) {
-    f(z0, z1, z2, z3, c0, c1, c2, c3, sq0, sq1, sq2, sq3, normSq, bound, tmp, one, two, four,
-      cNorm, cNormSq);
-  }
-  std::array<Constant, 3> constants() { return {{{one, 1}, {two, 2}, {four, 4}}}; }
-  std::array<mpfr_ptr, 8> inputs() { return {z0, z1, z2, z3, c0, c1, c2, c3}; }
-  std::array<mpfr_ptr, 4> state() { return {z0, z1, z2, z3}; }
-
+struct MandelbrotQtn : FourComponentQuadraticBound {
+  // The squares of each iterate are taken once, at the end of the step that
+  // makes it, and serve both its test and its step.
   void setup() {
-    sum_of_squares(cNormSq, tmp, c0, c1, c2, c3);
-    mpfr_sqrt(cNorm, cNormSq, R);
-    quadratic_bound(bound, tmp, cNorm, one, four, over(two));
-    squares4(sq0, sq1, sq2, sq3, z0, z1, z2, z3);
+    quadratic_setup();
+    squares();
   }
-
-  bool escapes() {
-    norm4(normSq, sq0, sq1, sq2, sq3);
-    return exceeds(normSq, bound);
-  }
+  bool escapes() { return norm_exceeds(); }
 
   // The vector part reads the old z0, so it is updated first and in place;
   // the real part needs only the squares.
@@ -46,7 +28,7 @@ struct MandelbrotQtn {
     mpfr_sub(z0, z0, sq2, R);
     mpfr_sub(z0, z0, sq3, R);
     mpfr_add(z0, z0, c0, R);
-    squares4(sq0, sq1, sq2, sq3, z0, z1, z2, z3);
+    squares();
   }
 };
 
