@@ -3,28 +3,21 @@
 //   z³ = (z0·(z0² − 3|v|²), (3·z0² − |v|²)·v), v = (z1, z2, z3).
 #pragma once
 
-#include "frame/ops.hpp"
-
-#include <array>
+#include "frame/kernel_bases.hpp"
 
 namespace pv {
 
-struct QuaternionCube {
-  mpfr_t z0, z1, z2, z3, c0, c1, c2, c3, sq0, sq1, sq2, sq3, normSq, bound, vSq, realFactor,
-      vecFactor, tmp, three;
+struct QuaternionCube : FourComponentQuadraticBound {
+  mpfr_t vSq, realFactor, vecFactor, three;
 
-  // The numbers of the map, without the constant 3.
-  template <class F> void cube_numbers(F&& f) {
-    f(z0, z1, z2, z3, c0, c1, c2, c3, sq0, sq1, sq2, sq3, normSq, bound, vSq, realFactor,
-      vecFactor, tmp);
+  template <class F> void numbers(F&& f) { numbers_with(f, vSq, realFactor, vecFactor, three); }
+  std::array<Constant, 4> constants() {
+    return {{{one, 1}, {two, 2}, {three, 3}, {four, 4}}};
   }
-  std::array<mpfr_ptr, 8> inputs() { return {z0, z1, z2, z3, c0, c1, c2, c3}; }
-  std::array<mpfr_ptr, 4> state() { return {z0, z1, z2, z3}; }
 
   bool escapes() {
-    squares4(sq0, sq1, sq2, sq3, z0, z1, z2, z3);
-    norm4(normSq, sq0, sq1, sq2, sq3);
-    return exceeds(normSq, bound);
+    squares();
+    return norm_exceeds();
   }
 
   // Both factors come from the squares of the pass, so every component can

@@ -4,8 +4,6 @@
 
 #include <cmath>
 
-#include "frame/bounds.hpp"
-#include "frame/frame.hpp"
 #include "kernels/quaternion/cube.hpp"
 
 namespace pv {
@@ -23,18 +21,6 @@ inline double exact_cubic_radius(double m) {
 }
 
 struct MandelcubeQtnExactBound : QuaternionCube {
-  static constexpr const char* kParams[] = {"z0", "z1", "z2", "z3", "c0", "c1", "c2", "c3"};
-
-  // one, two, four and cNorm serve only the fallback bound below.
-  mpfr_t one, two, four, cNorm;
-
-  template <class F> void numbers(F&& f) {
-    cube_numbers([&](auto&... x) { f(x..., three, one, two, four, cNorm); });
-  }
-  std::array<Constant, 4> constants() {
-    return {{{one, 1}, {two, 2}, {three, 3}, {four, 4}}};
-  }
-
   void setup() {
     const double d0 = mpfr_get_d(c0, R), d1 = mpfr_get_d(c1, R), d2 = mpfr_get_d(c2, R),
                  d3 = mpfr_get_d(c3, R);
@@ -45,9 +31,7 @@ struct MandelcubeQtnExactBound : QuaternionCube {
       return;
     }
     // |c| too large for double: the quadratic escape bound, never below R².
-    sum_of_squares(cNorm, tmp, c0, c1, c2, c3);
-    mpfr_sqrt(cNorm, cNorm, R);
-    quadratic_bound(bound, tmp, cNorm, one, four, over(two));
+    quadratic_setup();
   }
 
  private:
