@@ -11,9 +11,13 @@
 //   callN/<tag>/<bits>       a whole call at cap kNumPasses - 1, for kernels in
 //                            the registry that have no struct benchmark here;
 //                            (callN - call0) / (kNumPasses - 1) is a pass
+//   detectpair/<tag>/<bits>  whole calls with and without cycle detection on a
+//                            point that escapes after a few thousand passes,
+//                            in alternation; its counter "ratio" is with ÷
+//                            without
 //
-// Every pass benchmark runs on a point that never escapes and fails when it
-// does, so that the loop always does kNumPasses full passes.
+// Every other pass benchmark runs on a point that never escapes and fails when
+// it does, so that the loop always does kNumPasses full passes.
 #include <benchmark/benchmark.h>
 #include <mpfr.h>
 
@@ -43,6 +47,9 @@ constexpr int kKernelBits[] = {53, 128, 512, 2048};
 constexpr int kFloorBits[] = {53, 64, 128, 256, 512, 1024, 2048};
 constexpr int kFloorRepetitions = 9;
 constexpr int kRepetitions = 3;
+constexpr int kDetectRepetitions = 5;
+// Far above the escape counts of the escaping points.
+constexpr Count kEscapeCap = 1000000;
 
 double min_of(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
@@ -148,6 +155,53 @@ void BM_Call(benchmark::State& state, const pv::KernelEntry* entry, Count cap) {
   }
 }
 
+// The cost of cycle detection where it cannot pay off: a point that escapes
+// late, so that every pass runs the comparison and the checkpoint moves at
+// every power of two. Each iteration makes one whole call with detection and
+// one without (the registry's run_detecting and run_exhaustive), in
+// alternating order; both must return the same escape count. A call does
+// count + 1 escape tests, its passes here.
+void BM_DetectPair(benchmark::State& state, const pv::KernelEntry* entry) {
+  using Clock = std::chrono::steady_clock;
+  const int bits = static_cast<int>(state.range(0));
+  const char* const* text = pv::bench::escaping_point(entry->tag);
+  if (text == nullptr) {
+    state.SkipWithError("no escaping point for this kernel");
+    return;
+  }
+  const Count expected = entry->run_exhaustive(text, kEscapeCap, bits);
+  if (expected < 0 || expected >= kEscapeCap) {
+    state.SkipWithError("the escaping point does not escape");
+    return;
+  }
+  double detectNs = 0, exhaustiveNs = 0;
+  bool detectFirst = true;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const Count a = detectFirst ? entry->run_detecting(text, kEscapeCap, bits)
+                                : entry->run_exhaustive(text, kEscapeCap, bits);
+    const auto t1 = Clock::now();
+    const Count b = detectFirst ? entry->run_exhaustive(text, kEscapeCap, bits)
+                                : entry->run_detecting(text, kEscapeCap, bits);
+    const auto t2 = Clock::now();
+    if (a != expected || b != expected) {
+      state.SkipWithError("detection changed the escape count");
+      break;
+    }
+    const double first = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    const double second = std::chrono::duration<double, std::nano>(t2 - t1).count();
+    detectNs += detectFirst ? first : second;
+    exhaustiveNs += detectFirst ? second : first;
+    state.SetIterationTime((first + second) * 1e-9);
+    detectFirst = !detectFirst;
+  }
+  const double passes = static_cast<double>(state.iterations()) * (expected + 1.0);
+  state.counters["passes"] = expected + 1.0;
+  state.counters["detect_ns"] = detectNs / passes;
+  state.counters["exhaustive_ns"] = exhaustiveNs / passes;
+  state.counters["ratio"] = detectNs / exhaustiveNs;
+}
+
 template <class B>
 B* with_stats(B* b, int repetitions) {
   return b->Repetitions(repetitions)
@@ -207,6 +261,9 @@ void register_all() {
       for (int bits : kKernelBits) n->Arg(bits);
       with_stats(n, kRepetitions);
     }
+    auto* d = benchmark::RegisterBenchmark(("detectpair/" + tag).c_str(), BM_DetectPair, &e);
+    for (int bits : kKernelBits) d->Arg(bits);
+    with_stats(d->UseManualTime(), kDetectRepetitions);
   }
 }
 

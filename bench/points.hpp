@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <stdexcept>
 
 namespace pv::bench {
@@ -35,6 +36,49 @@ inline const char* const* orbit_point() {
   static constexpr const char* k[] = {"-0.2686844390392", "-0.3377451471308",
                                       "-0.3905408702184", "-0.5867879073470"};
   return k;
+}
+
+// For each kernel by registry tag, a start and parameter that escape only after
+// a few thousand passes at every precision from 53 to 2048 bits: just outside
+// the main component, where the orbit lingers near a neutral fixed point. An
+// escaping orbit never repeats a state, so cycle detection runs its checks on
+// every pass and never stops early: these points time what detection costs.
+// Null for an unknown tag.
+inline const char* const* escaping_point(const char* tag) {
+  struct Entry {
+    const char* tag;
+    const char* text[12];
+  };
+  static constexpr Entry kPoints[] = {
+      {"mandelbrot", {"0", "0", "-0.75", "0.001"}},
+      {"mandelcube", {"0", "0", "0.40225484848022452", "0.0040225484848022451"}},
+      {"phoenix", {"0", "0", "0.2548468780145049", "0.0025484687801450492", "0.1", "0.05"}},
+      {"mandelbrotqtn",
+       {"0", "0", "0", "0", "0.26724319458007811", "0.0026724319458007813",
+        "0.0026724319458007813", "0.0026724319458007813"}},
+      {"mandelcubeqtn",
+       {"0", "0", "0", "0", "-0.61840527343749996", "0.30920263671874998",
+        "0.30920263671874998", "0.30920263671874998"}},
+      {"mandelcubeqtnexactbound",
+       {"0", "0", "0", "0", "-0.61840527343749996", "0.30920263671874998",
+        "0.30920263671874998", "0.30920263671874998"}},
+      {"phoenixqtn",
+       {"0", "0", "0", "0", "-0.53174609374999993", "0.26587304687499996",
+        "0.26587304687499996", "0.26587304687499996", "0.1", "0.05", "0.05", "0.05"}},
+      {"looptetra2qtn",
+       {"0", "0", "0", "0", "0.062000000000000013", "0.062000000000000013",
+        "0.62000000000000011", "0.062000000000000013"}},
+      {"mandelbrothc",
+       {"0", "0", "0", "0", "-0.42905273437500002", "0.21452636718750001",
+        "0.21452636718750001", "0.21452636718750001"}},
+      {"phoenixhc",
+       {"0", "0", "0", "0", "-0.41625000000000001", "0.208125", "0.208125", "0.208125", "0.1",
+        "0.05", "0.05", "0.05"}},
+  };
+  for (const Entry& e : kPoints) {
+    if (std::strcmp(e.tag, tag) == 0) return e.text;
+  }
+  return nullptr;
 }
 
 }  // namespace pv::bench

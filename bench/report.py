@@ -13,6 +13,8 @@ FLOOR_GOAL = 1.03
 SHARE_GOAL = 3.0
 KERNEL_BITS = [53, 128, 512, 2048]
 FLOOR_BITS = [53, 64, 128, 256, 512, 1024, 2048]
+DETECT_COST_GOAL = 1.05
+RENDER_GAIN_GOAL = 5.0
 
 
 def sh(cmd):
@@ -110,6 +112,14 @@ def parse_rate(text):
     return float(m.group(1)) * {"": 1, "k": 1e3, "M": 1e6}[m.group(2)]
 
 
+def median(values):
+    v = sorted(values)
+    if not v:
+        return None
+    mid = len(v) // 2
+    return v[mid] if len(v) % 2 else (v[mid - 1] + v[mid]) / 2
+
+
 def gnuplot(script):
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
 
@@ -120,6 +130,7 @@ def main():
     ap.add_argument("--docs", required=True)
     ap.add_argument("--build", required=True)
     ap.add_argument("--cmake-args", default="")
+    ap.add_argument("--elapsed", type=int, default=None, help="seconds bench/run took")
     args = ap.parse_args()
     res, docs = args.results, args.docs
 
@@ -145,6 +156,9 @@ def main():
     rows = machine(args.build)
     if args.cmake_args:
         rows.append(("Extra configure options", f"`{args.cmake_args}`"))
+    if args.elapsed is not None:
+        rows.append(("Time of the whole `bench/run` (build included)",
+                     f"{args.elapsed // 60} min {args.elapsed % 60} s"))
     w(table(["", ""], rows) + "\n")
 
     # Kernel against the floor.
@@ -216,8 +230,8 @@ def main():
       "program's own code: the kernel, the loop and the calls (argument set-up and PLT stubs). "
       "*Inside* is MPFR, GMP and what they call (the loader's TLS lookups for MPFR's flags). "
       f"Goal: at most {SHARE_GOAL:g} % outside.\n")
-    noplt = {r[0]: 100 * float(r[3]) / float(r[2])
-             for r in load_tsv(os.path.join(res, "callgrind-noplt.tsv"))}
+    plt = {r[0]: 100 * float(r[3]) / float(r[2])
+           for r in load_tsv(os.path.join(res, "callgrind-plt.tsv"))}
     rows = []
     shares = {}
     for r in load_tsv(os.path.join(res, "callgrind.tsv")):
@@ -228,21 +242,22 @@ def main():
                      f"{own / calls:.1f}" if calls else "n/a",
                      fmt(mpfr, 0), fmt(gmp, 0), fmt(other, 0),
                      "" if tag == "floor" else ("yes" if share <= SHARE_GOAL else "**no**"),
-                     f"{noplt[tag]:.2f} %" if tag in noplt else "n/a"])
+                     f"{plt[tag]:.2f} %" if tag in plt else "n/a"])
     w(table(["kernel", "instructions", "library calls", "outside", "share outside",
              "outside per call", "MPFR", "GMP", "loader/libc", "≤ 3 %",
-             "share outside, `-fno-plt`"], rows) + "\n")
+             "share outside with PLT stubs (`-fplt`)"], rows) + "\n")
     floor_share = shares.get("floor")
     kernel_shares = {t: s for t, s in shares.items() if t != "floor"}
     if floor_share is not None and floor_share > SHARE_GOAL:
         w(f"**The goal is not met, and cannot be by the kernels alone:** the bare floor itself "
-          f"spends {floor_share:.2f} % outside MPFR and GMP. Each MPFR call costs about six "
-          "instructions of the caller's own (pointer arguments, the call, the PLT jump), and at "
+          f"spends {floor_share:.2f} % outside MPFR and GMP. Each MPFR call costs about five "
+          "instructions of the caller's own (pointer arguments and the call through the GOT), and at "
           "128 bits an addition, a doubling or an exchange costs MPFR only 15 to 100 "
           "instructions. Kernels with many such cheap operations per pass (the Phoenix and "
           "hypercomplex maps: exchanges, doublings, additions) sit higher still, at the same "
-          "cost per call. The last column is the same code compiled with `-fno-plt`, which calls "
-          "through the GOT and saves the PLT jump, one instruction per call.\n")
+          "cost per call. Everything is built with `-fno-plt`, calls through the GOT; the last "
+          "column is the same code compiled with `-fplt`, which adds the PLT stub's jump, one "
+          "instruction per call.\n")
     elif kernel_shares and max(kernel_shares.values()) > SHARE_GOAL:
         w("Kernels above the goal make more cheap MPFR calls per pass; their cost per call "
           "outside MPFR is the column to compare with the floor's.\n")
@@ -272,7 +287,9 @@ def main():
     w("The Mandelbrot map in nanoseconds per pass: the native kernel through JNI (a call at cap "
       "N minus a call at cap 0, over N), the same sequence of operations in `BigDecimal` with a "
       "`MathContext` of ⌈bits·log₁₀2⌉ digits, and plain `double`; each the median of 7 timed "
-      "runs after a warm-up (`bench/java`). All three run on a point whose orbit turns on the "
+      "runs after a warm-up (`bench/java`), in one JVM with the serial collector pinned to one "
+      "processor, so that no concurrent collector thread takes time from the figure being "
+      "timed. All three run on a point whose orbit turns on the "
       "invariant curve of a Siegel disk: it never escapes and never repeats, so cycle detection "
       "cannot shorten it; the JNI figure includes whatever the library's loop does per pass, "
       "the cycle check too when it is built in (see Machine). The floor column is the C++ "
@@ -310,15 +327,229 @@ def main():
     else:
         w("Not measured: the renderer was not built.\n")
 
+    # Cycle detection.
+    w("## Cycle detection\n")
+    w("With detection the loop keeps a checkpoint of the state (Brent's method), compares the "
+      "state with it after every step and returns the cap at the first exact repeat; without it "
+      "every pass up to the cap runs. The libraries are built with it "
+      "(`PV_CYCLE_DETECTION`, see Machine); the registry's `run_detecting` and "
+      "`run_exhaustive` make the same call with detection forced on and off.\n")
+
+    w("### What the check costs on escaping points\n")
+    w("A point that escapes never repeats a state, so detection cannot cut it short and only "
+      "its cost shows: the comparison after every pass and the checkpoint moves. Each kernel "
+      "runs on a point just outside its main component that escapes after a few thousand "
+      "passes at every precision (`escaping_point` in `bench/points.hpp`; the benchmark checks "
+      "that it escapes and that both calls return the same count). Time: whole calls, with and "
+      "without detection in alternation (`detectpair` in `bench/kernels_bench.cpp`), over the "
+      "escape tests of the call; the ratio is the median of "
+      "the repetitions' ratios. Instructions: `valgrind --tool=callgrind` on the same calls "
+      "(`bench/callgrind_detect.py`), minus the same call at cap 0, over the escape tests. "
+      f"Goal: with ÷ without ≤ {DETECT_COST_GOAL} at every precision.\n")
+    cg = {(r[0], int(r[1])): (int(r[2]), float(r[3]), float(r[4]))
+          for r in load_tsv(os.path.join(res, "callgrind-detect.tsv"))}
+    det_tags = sorted({s for (f, s, _b) in gb if f == "detectpair"},
+                      key=lambda t: order.index(t) if t in order else len(order))
+    rows, irows = [], []
+    time_ratios, instr_ratios = {}, {}
+    for tag in det_tags:
+        row, irow = [tag], [tag]
+        passes = set()
+        for bits in KERNEL_BITS:
+            rec = stat("detectpair", tag, bits)
+            if rec is None or rec.get("error_occurred"):
+                row.append("n/a")
+            else:
+                time_ratios[(tag, bits)] = rec["ratio"]
+                passes.add(int(rec["passes"]))
+                row.append(f"{rec['ratio']:.3f} ({fmt(rec['exhaustive_ns'])} ns)")
+            if (tag, bits) in cg:
+                _n, without, with_ = cg[(tag, bits)]
+                instr_ratios[(tag, bits)] = with_ / without
+                irow.append(f"{with_ / without:.3f} (+{with_ - without:.0f})")
+            else:
+                irow.append("n/a")
+        row.insert(1, "–".join(str(p) for p in sorted(passes)) if passes else "n/a")
+        rows.append(row)
+        irows.append(irow)
+    w("Time, with ÷ without, and in brackets nanoseconds per pass without detection:\n")
+    w(table(["kernel", "escape tests"] + [f"{b} bits" for b in KERNEL_BITS], rows) + "\n")
+    w("Instructions per pass, with ÷ without, and in brackets the instructions detection adds "
+      "per pass:\n")
+    w(table(["kernel"] + [f"{b} bits" for b in KERNEL_BITS], irows) + "\n")
+    worst_time = max(time_ratios, key=time_ratios.get) if time_ratios else None
+    worst_instr = max(instr_ratios, key=instr_ratios.get) if instr_ratios else None
+
+    w("### Passes cut on a bare grid\n")
+    w("The bare Mandelbrot loop (`bench/grid.cpp`: the kernel struct under the frame's loop, "
+      "with and without the checkpoint) over the pixel centres of a 160×120 grid on "
+      "[−2.2, 0.8] × [−1.2, 1.2], start 0; every point runs both ways, in alternating order. "
+      "*Passes* are the escape tests each loop really made; the loop time is summed over the "
+      "worker threads (all processors). *Changed* counts the points whose result differs: it "
+      "must be 0.\n")
+    grid = load_tsv(os.path.join(res, "grid.tsv"))
+    rows = []
+    grid_cut = {}
+    grid_changed = 0
+    for r in grid:
+        bits, cap, wd, ht, pts, reached, p_without, p_with = (int(x) for x in r[:8])
+        t_without, t_with, changed = float(r[8]), float(r[9]), int(r[10])
+        grid_cut[(bits, cap)] = (p_without / p_with, t_without / t_with)
+        grid_changed += changed
+        rows.append([bits, cap, f"{wd}×{ht}", f"{100 * reached / pts:.1f} %", fmt(p_without, 0),
+                     fmt(p_with, 0), f"{p_without / p_with:.2f}×", f"{t_without:.2f}",
+                     f"{t_with:.2f}", f"{t_without / t_with:.2f}×",
+                     str(changed) if changed == 0 else f"**{changed}**"])
+    w(table(["bits", "cap", "grid", "reached the cap", "passes without", "passes with",
+             "passes cut", "loop s without", "loop s with", "time cut", "changed"], rows) + "\n")
+
+    w("### The renderer\n")
+    w("`./render`'s jar on Mandelbrot at 128 bits and all processors, once on the libraries of "
+      "this build (with detection) and once on a second copy built with "
+      "`-DPV_CYCLE_DETECTION=OFF`, in alternating order, three rounds; the time is the "
+      "renderer's own (points ÷ the points per second it reports, JVM start not included), "
+      "the speed-up the median of the rounds' ratios. Views: the default one (centre −0.75, "
+      "width 3.2) and one inside the main cardioid (centre −0.25, width 0.5), where every "
+      "point reaches the cap. The runs at cap 20000 use a 160×120 image instead of 320×240, "
+      "so that the exhaustive ones take seconds rather than minutes. *Same image*: the two "
+      "PNGs of the last round are byte for byte equal."
+      f" Goal: at least {RENDER_GAIN_GOAL:g}× on the interior view at cap 20000.\n")
+    rd = load_tsv(os.path.join(res, "render-detect.tsv"))
+    same = {(r[0], r[1]): r[2] for r in load_tsv(os.path.join(res, "render-detect-same.tsv"))}
+    runs = defaultdict(dict)
+    sizes, reached = {}, {}
+    for view, cap, size, mode, rnd, line in rd:
+        rate = parse_rate(line)
+        wd, ht = (int(x) for x in size.split("x"))
+        if rate:
+            runs[(view, cap)].setdefault(rnd, {})[mode] = wd * ht / rate
+        sizes[(view, cap)] = size.replace("x", "×")
+        m = re.search(r"([\d.]+)% reached the cap", line)
+        if m:
+            reached[(view, cap)] = m.group(1)
+    rows = []
+    render_gain = {}
+    for key in sorted(runs, key=lambda k: (k[0] != "default", int(k[1]))):
+        pairs = [v for v in runs[key].values() if "with" in v and "without" in v]
+        if not pairs:
+            continue
+        gain = median([p["without"] / p["with"] for p in pairs])
+        render_gain[key] = gain
+        rows.append([key[0], key[1], sizes[key], f"{reached.get(key, '?')} %",
+                     f"{median([p['without'] for p in pairs]):.2f}",
+                     f"{median([p['with'] for p in pairs]):.2f}", f"{gain:.1f}×",
+                     same.get(key, "n/a")])
+    if rows:
+        w(table(["view", "cap", "image", "reached the cap", "s without", "s with", "speed-up",
+                 "same image"], rows) + "\n")
+    else:
+        w("Not measured: the renderer was not built.\n")
+
     w("## Summary\n")
-    w(f"- Kernel ÷ floor ≤ {FLOOR_GOAL}: " + ("met at every precision." if floor_met else
-      "**not met** at every precision; compare the shortfall with the `mpfr_greater_p` column, "
-      "the form of the escape test that the kernels share."))
+    w("Each goal, whether this run meets it, and the numbers.\n")
+    w("Kernels and floor:\n")
+    totals = {r[0]: float(r[2]) for r in load_tsv(os.path.join(res, "callgrind.tsv"))}
+    instr_vs_floor = (totals["mandelbrot"] / totals["floor"]
+                      if "mandelbrot" in totals and totals.get("floor") else None)
+    w(f"- Mandelbrot kernel ÷ floor ≤ {FLOOR_GOAL} at every precision: " + (
+        "**met**" if floor_met else "**not met**") + ": medians " + ", ".join(
+        f"{b}: {stat('floorpair', 'mandelbrot', b)['ratio']:.3f}" for b in FLOOR_BITS
+        if stat("floorpair", "mandelbrot", b)) + " (bits: ratio)." + ("" if floor_met else
+        " Where it is above, compare the lowest repetition: the paired timings on this shared "
+        "machine scatter by a few per cent"
+        + (f"; by instructions at 128 bits the kernel makes {instr_vs_floor:.3f}× the floor's."
+           if instr_vs_floor else ".")))
     if kernel_shares:
         worst = max(kernel_shares, key=kernel_shares.get)
-        w(f"- Instructions outside MPFR and GMP at 128 bits: {min(kernel_shares.values()):.2f} % "
-          f"to {kernel_shares[worst]:.2f} % ({worst}); floor {floor_share:.2f} %; goal "
-          f"{SHARE_GOAL:g} % " + ("met." if kernel_shares[worst] <= SHARE_GOAL else "**not met**."))
+        best = min(kernel_shares, key=kernel_shares.get)
+        met = kernel_shares[worst] <= SHARE_GOAL
+        w(f"- Instructions outside MPFR and GMP ≤ {SHARE_GOAL:g} % at 128 bits: "
+          + ("**met**" if met else "**not met**")
+          + f": {kernel_shares[best]:.2f} % ({best}) to {kernel_shares[worst]:.2f} % ({worst}); "
+          f"the bare floor itself {floor_share:.2f} %." + ("" if met else
+          " Not met because the cost is the call sequence itself (about five instructions per "
+          "MPFR call), which the floor pays too; see that section."))
+
+    def form_summary(what, label):
+        vals = {b: stat("floorpair", what, b)["ratio"] for b in FLOOR_BITS
+                if stat("floorpair", what, b)}
+        if not vals:
+            return
+        cheaper = [b for b, v in vals.items() if v < 1.0]
+        w(f"- {label}: the kernels' form is cheaper at "
+          f"{len(vals) - len(cheaper)} of {len(vals)} precisions (the other form ÷ the kernels': "
+          + ", ".join(f"{b}: {v:.3f}" for b, v in vals.items()) + ")"
+          + ("." if not cheaper else
+             f"; **not at {', '.join(map(str, cheaper))} bits** by these timings (a ratio within "
+             "a few per cent of 1 is inside this machine's scatter)."))
+    form_summary("double_by_mul", "`mpfr_mul_2ui` rather than `mpfr_mul` by 2")
+    form_summary("square_by_mul", "`mpfr_sqr` rather than `mpfr_mul` x·x")
+    form_summary("test_by_greater_p", "`mpfr_cmp` > 0 rather than `mpfr_greater_p`")
+    w("\nJava host:\n")
+    for bits, target in ((64, "11–12×"), (128, "11–12×"), (1024, "33×")):
+        jni, big = jp.get(("jni", bits)), jp.get(("bigdecimal", bits))
+        fl = ns_per_pass(stat("floor", "orbit", bits))
+        w(f"- BigDecimal ÷ JNI kernel at {bits} bits (goal: the floor's ratio, first measured "
+          f"at {target}): {ratio(big, jni, 1)}× here, BigDecimal ÷ floor {ratio(big, fl, 1)}×, "
+          f"JNI ÷ floor {ratio(jni, fl, 2)}: the JNI path "
+          + ("**keeps** the floor's ratio." if jni and fl and jni / fl <= 1.05 else
+             "**does not keep** the floor's ratio in this run"
+             + (f", while the same kernel (its loop without the cycle check) paired with the floor in one "
+                f"process measures "
+                f"{pair['ratio']:.3f} at this precision: the JNI and floor figures are timed "
+                "minutes apart in different processes, so a change of this shared machine's "
+                "speed between them shows as a gap (a pass makes no JNI call; JNI costs only "
+                "per call, see the cap-0 table)."
+                if (pair := stat("floorpair", "mandelbrot", bits)) else ".")))
+    if render:
+        top = render[-1]
+        w(f"- Render scaling (no numeric goal): {ratio(top[1], one, 2)}× on {top[0]} threads, "
+          f"{ratio(top[1] / one, top[0], 2)} per thread; the machine is shared, so the top "
+          "counts compete with other work.")
+    if args.elapsed is not None:
+        w(f"- `bench/run` within a few minutes: {args.elapsed // 60} min {args.elapsed % 60} s, "
+          "both builds included: " + ("**met**." if args.elapsed <= 600 else "**not met**."))
+    w("\nCycle detection:\n")
+    if worst_time is not None:
+        t_met = time_ratios[worst_time] <= DETECT_COST_GOAL
+        i_met = worst_instr is not None and instr_ratios[worst_instr] <= DETECT_COST_GOAL
+        over = sorted(k for k, v in time_ratios.items() if v > DETECT_COST_GOAL)
+        w(f"- At most {100 * (DETECT_COST_GOAL - 1):g} % extra on escaping points: by time "
+          + ("**met**" if t_met else "**not met**")
+          + f", worst {time_ratios[worst_time]:.3f} ({worst_time[0]} at {worst_time[1]} bits), "
+          f"median over kernels and precisions {median(time_ratios.values()):.3f}"
+          + ("" if t_met else " (above the goal: " + ", ".join(
+              f"{t} {b}: {time_ratios[(t, b)]:.3f}" for t, b in over) + ")")
+          + "; by instructions " + ("**met**" if i_met else "**not met**")
+          + (f", worst {instr_ratios[worst_instr]:.3f} ({worst_instr[0]} at "
+             f"{worst_instr[1]} bits)." if worst_instr else "."))
+        if not t_met and worst_time in cg:
+            rec = stat("detectpair", *worst_time)
+            _n, without, with_ = cg[worst_time]
+            extra_ns = rec["detect_ns"] - rec["exhaustive_ns"]
+            w(f"  Why, at {worst_time[0]} {worst_time[1]} bits: detection adds "
+              f"{with_ - without:.0f} instructions per pass ({100 * (with_ / without - 1):.1f} %) "
+              f"but {extra_ns:.1f} ns ({100 * (time_ratios[worst_time] - 1):.1f} %): "
+              f"{extra_ns / (with_ - without):.3f} ns per added instruction against "
+              f"{rec['exhaustive_ns'] / without:.3f} ns per instruction of the pass itself. The "
+              "comparison's instructions (an out-of-line `mpfr_equal_p` call, branches on the "
+              f"state's signs and exponents) each take {extra_ns / (with_ - without) / (rec['exhaustive_ns'] / without):.1f}× "
+              "the time of an average instruction of MPFR's arithmetic, so where a pass is "
+              "cheapest their share of the time exceeds their share of the instructions.")
+    for (bits, cap), (pc, tc) in sorted(grid_cut.items(), key=lambda kv: (-kv[0][1], kv[0][0])):
+        w(f"- Bare grid at {bits} bits, cap {cap}: passes cut {pc:.2f}×, loop time cut {tc:.2f}×.")
+    if grid_cut:
+        w("- No count changed on the grid: " + ("**met** (0 points differ)." if grid_changed == 0
+          else f"**not met**: {grid_changed} points differ."))
+    for key, gain in render_gain.items():
+        goal = key == ("interior", "20000")
+        w(f"- Renderer, {key[0]} view, cap {key[1]}: {gain:.1f}× faster with detection"
+          + ((f"; goal ≥ {RENDER_GAIN_GOAL:g}×: " + ("**met**." if gain >= RENDER_GAIN_GOAL
+              else "**not met**.")) if goal else "."))
+    if same:
+        w("- Same picture with and without detection: " + (
+            "**met** for every view and cap." if all(v == "yes" for v in same.values()) else
+            "**not met**: " + ", ".join(f"{v} {c}" for (v, c), s in same.items() if s != "yes")))
     out.append("")
 
     with open(os.path.join(docs, "BENCHMARKS.md"), "w", encoding="utf-8") as f:
