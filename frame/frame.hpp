@@ -124,17 +124,24 @@ struct Checkpoint {
   void store(const std::array<mpfr_ptr, S>& state) {
     for (std::size_t i = 0; i < S; ++i) mpfr_set(x[i], state[i], MPFR_RNDN);
   }
-  // Bit for bit: NaN equals nothing, and the sign of zero counts.
+  // Bit for bit: NaN equals nothing, and the sign of zero counts. Signs and
+  // exponents are compared inline first, which settles almost every pass
+  // without a call.
   bool equals(const std::array<mpfr_ptr, S>& state) const {
     for (std::size_t i = 0; i < S; ++i) {
-      if (!mpfr_equal_p(x[i], state[i]) || mpfr_signbit(x[i]) != mpfr_signbit(state[i])) {
-        return false;
-      }
+      if (!may_equal(x[i], state[i])) return false;
+    }
+    for (std::size_t i = 0; i < S; ++i) {
+      if (!mpfr_equal_p(x[i], state[i])) return false;
     }
     return true;
   }
 
  private:
+  static bool may_equal(mpfr_srcptr a, mpfr_srcptr b) {
+    if (mpfr_signbit(a) != mpfr_signbit(b)) return false;
+    return !mpfr_regular_p(a) || !mpfr_regular_p(b) || mpfr_get_exp(a) == mpfr_get_exp(b);
+  }
   template <class F, std::size_t... I>
   void expand(F& f, std::index_sequence<I...>) { f(x[I]...); }
 };
