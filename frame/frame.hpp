@@ -58,6 +58,8 @@ inline Count report_unknown_error() {
   return kResultUnknownError;
 }
 
+inline std::string null_parameter(const char* name) { return std::string(name) + " is null"; }
+
 // Empty when the precision is one MPFR accepts, else the message.
 inline std::string precision_error(std::int32_t precisionBits) {
   const auto widened = static_cast<mpfr_prec_t>(precisionBits);
@@ -188,7 +190,7 @@ template <class K, bool DetectCycles = kDetectCycles>
 Count run(const Strings<K>& text, Count maxIterations, std::int32_t precisionBits) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == nullptr) {
-      return report_runtime_error((std::string(K::kParams[i]) + " is null").c_str());
+      return report_runtime_error(null_parameter(K::kParams[i]).c_str());
     }
   }
   if (const std::string bad = precision_error(precisionBits); !bad.empty()) {

@@ -20,7 +20,7 @@ class PinnedStrings {
     jboolean isCopy = JNI_FALSE;
     for (std::size_t i = 0; i < N; ++i) {
       if (strings[i] == nullptr) {
-        error_ = std::string(names[i]) + " is null";
+        error_ = null_parameter(names[i]);
         return;
       }
       const char* chars = env->GetStringUTFChars(strings[i], &isCopy);

@@ -14,8 +14,7 @@ struct Mandelbrot : ComplexQuadraticBound {
   void step() {
     mpfr_sub(wRe, sqRe, sqIm, R);   // re = (sqRe − sqIm) + cRe
     mpfr_add(wRe, wRe, cRe, R);
-    mpfr_mul(zIm, zRe, zIm, R);     // im = ((zRe·zIm)·2) + cIm
-    mpfr_mul_2ui(zIm, zIm, 1, R);
+    twice_product(zIm, zRe, zIm);   // im = ((zRe·zIm)·2) + cIm
     mpfr_add(zIm, zIm, cIm, R);
     mpfr_swap(zRe, wRe);
   }

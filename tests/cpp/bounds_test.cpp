@@ -11,12 +11,7 @@
 namespace pv {
 namespace {
 
-struct Number {
-  explicit Number(mpfr_prec_t prec, double v = 0) { mpfr_init2(x, prec); mpfr_set_d(x, v, R); }
-  ~Number() { mpfr_clear(x); }
-  operator mpfr_ptr() { return x; }
-  mpfr_t x;
-};
+using test::Number;
 
 double quadratic(mpfr_prec_t prec, double c0, double c1) {
   Number B(prec), t(prec), one(prec, 1), four(prec, 4), half(prec, 0.5), a(prec, c0), b(prec, c1);

@@ -10,11 +10,7 @@
 namespace pv {
 namespace {
 
-std::string random_decimal(std::mt19937_64& rng, double range) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.17g", std::uniform_real_distribution<double>(-range, range)(rng));
-  return buf;
-}
+using test::random_decimal;
 
 TEST(CycleDetection, EveryKernelCountsTheSameWithAndWithoutIt) {
   std::mt19937_64 rng(9);

@@ -14,14 +14,6 @@
 namespace pv::test {
 namespace {
 
-// A random decimal in [-range, range] with up to 20 significant digits.
-std::string random_decimal(std::mt19937_64& rng, double range) {
-  std::uniform_real_distribution<double> d(-range, range);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.20g", d(rng));
-  return buf;
-}
-
 int random_precision(std::mt19937_64& rng) {
   // Low precisions make orbits collapse and repeat; include them often.
   static const int kChoices[] = {1, 2, 3, 4, 5, 8, 11, 16, 24, 33, 53, 64, 100, 128, 256, 1000, 3000};
@@ -94,18 +86,10 @@ const ProductRows kHypercomplex = {{{+1, 0, 0}, {-1, 1, 1}, {-1, 2, 2}, {+1, 3, 
                                    {{+1, 0, 2}, {-1, 1, 3}, {+1, 2, 0}, {-1, 3, 1}},
                                    {{+1, 0, 3}, {+1, 1, 2}, {+1, 2, 1}, {+1, 3, 0}}};
 
-struct Num {
-  explicit Num(int prec) { mpfr_init2(x, prec); }
-  ~Num() { mpfr_clear(x); }
-  Num(const Num&) = delete;
-  operator mpfr_ptr() { return x; }
-  mpfr_t x;
-};
-
 Count reference_phoenix4(const std::vector<std::string>& s, Count cap, int prec, bool hypercomplex) {
   const ProductRows& rows = hypercomplex ? kHypercomplex : kHamilton;
-  std::vector<std::unique_ptr<Num>> v;
-  auto num = [&] { v.push_back(std::make_unique<Num>(prec)); return static_cast<mpfr_ptr>(*v.back()); };
+  std::vector<std::unique_ptr<Number>> v;
+  auto num = [&] { v.push_back(std::make_unique<Number>(prec)); return static_cast<mpfr_ptr>(*v.back()); };
   mpfr_ptr z[4], c[4], p[4], y[4], w[4], py[4], sq[4];
   for (auto* group : {z, c, p, y, w, py, sq}) for (int i = 0; i < 4; ++i) group[i] = num();
   mpfr_ptr n = num(), B = num(), t = num(), u = num(), a = num(), a2 = num(), cn = num(),

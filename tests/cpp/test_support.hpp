@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +31,26 @@ Count call(const std::vector<std::string>& text, Count cap, int precision) {
   for (std::size_t i = 0; i < s.size(); ++i) s[i] = text[i].c_str();
   return run<K>(s, cap, precision);
 }
+
+// A random decimal in [-range, range] with up to 20 significant digits.
+inline std::string random_decimal(std::mt19937_64& rng, double range) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.20g", std::uniform_real_distribution<double>(-range, range)(rng));
+  return buf;
+}
+
+// One MPFR number for a test's own arithmetic.
+struct Number {
+  explicit Number(mpfr_prec_t prec, double v = 0) {
+    mpfr_init2(x, prec);
+    mpfr_set_d(x, v, MPFR_RNDN);
+  }
+  ~Number() { mpfr_clear(x); }
+  Number(const Number&) = delete;
+  Number& operator=(const Number&) = delete;
+  operator mpfr_ptr() { return x; }
+  mpfr_t x;
+};
 
 // Runs f with standard output captured; returns what it printed.
 template <class F>
