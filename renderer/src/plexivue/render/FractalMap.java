@@ -121,6 +121,9 @@ enum FractalMap {
       kernel.escape(zero, zero, zero, 0, 53);
       return null;
     } catch (LinkageError e) {
+      // A class with several libraries keeps why each failed; the JVM's error names the method.
+      String recorded = plexivue.FractalLoops.NativeLibrary.problem(shortName);
+      if (recorded != null) return recorded;
       // UnsatisfiedLinkError from the host class's initialiser names the missing file; a
       // NoClassDefFoundError (the class failed earlier) names only the class.
       String why = e.getMessage();
