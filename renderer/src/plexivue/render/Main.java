@@ -126,7 +126,7 @@ public final class Main {
     return s.append(')').toString();
   }
 
-  private static String rate(long points, double seconds) {
+  static String rate(long points, double seconds) {
     double r = seconds > 0 ? points / seconds : 0;
     if (r >= 1e6) return String.format(Locale.ROOT, "%.2fM", r / 1e6);
     if (r >= 1e3) return String.format(Locale.ROOT, "%.1fk", r / 1e3);

@@ -4,7 +4,7 @@ import java.math.BigDecimal;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.Arrays;
-import java.util.HashMap;
+import java.util.LinkedHashMap;
 import java.util.Map;
 
 /** The command line: parsed and checked, or a {@link BadOption} with a one-line reason. */
@@ -48,6 +48,8 @@ final class Options {
   Palette palette = Palette.CLASSIC;
   int threads = Runtime.getRuntime().availableProcessors();
   Path output = Paths.get("fractal.png");
+  /** The valued options as given, by their long names, in command-line order. */
+  final Map<String, String> given = new LinkedHashMap<>();
 
   private static final String[] VALUED = {
     "--map", "--plane", "--axes", "--centre", "--center", "--width", "--size", "--iterations",
@@ -55,8 +57,8 @@ final class Options {
   };
 
   static Options parse(String[] args) throws BadOption {
-    Map<String, String> given = new HashMap<>();
     Options o = new Options();
+    Map<String, String> given = o.given;
     for (int i = 0; i < args.length; i++) {
       String arg = args[i];
       String name = arg;

@@ -28,31 +28,18 @@ final class Renderer {
 
   /** Escape counts in row-major order, top row first. */
   static int[] render(Job job, int threads, Listener listener) throws InterruptedException {
-    View view = job.view;
-    int bits = job.precision.bits;
-    String[] xs = Job.strings(view.columns(bits));
-    String[] ys = Job.strings(view.rows(bits));
-    String[] fixedZ = Job.strings(job.z);
-    String[] fixedC = Job.strings(job.c);
-    String[] fixedP = job.p == null ? null : Job.strings(job.p);
-    int w = view.pixelsWide;
-    int h = view.pixelsHigh;
+    Samples samples = new Samples(job);
+    int w = job.view.pixelsWide;
+    int h = job.view.pixelsHigh;
     int[] counts = new int[w * h];
     AtomicInteger nextRow = new AtomicInteger();
     AtomicInteger rowsDone = new AtomicInteger();
 
     Runnable worker = () -> {
-      // Per-thread copies: the varying components are written in place for each pixel.
-      String[] z = fixedZ.clone();
-      String[] c = fixedC.clone();
-      String[] varying = job.plane == Job.Plane.C ? c : z;
+      Samples.Cursor cursor = samples.cursor();
       for (int row; !Thread.currentThread().isInterrupted()
           && (row = nextRow.getAndIncrement()) < h; ) {
-        varying[job.axisY] = ys[row];
-        for (int col = 0; col < w; col++) {
-          varying[job.axisX] = xs[col];
-          counts[row * w + col] = job.map.kernel.escape(z, c, fixedP, job.maxIterations, bits);
-        }
+        for (int col = 0; col < w; col++) counts[row * w + col] = cursor.count(row, col);
         rowsDone.incrementAndGet();
       }
     };

@@ -1,0 +1,171 @@
+package plexivue.render;
+
+import java.util.Arrays;
+import java.util.concurrent.LinkedBlockingQueue;
+import java.util.concurrent.ThreadFactory;
+import java.util.concurrent.ThreadPoolExecutor;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicInteger;
+import java.util.concurrent.atomic.AtomicLong;
+import java.util.function.Consumer;
+
+/**
+ * Computes a view coarse first, then finer: pass 1 samples every 8th pixel of every 8th row
+ * and paints 8×8 blocks, pass 2 every 2nd, pass 3 the rest. Every sample is a pixel centre of
+ * the full-resolution picture, so a coarse pass's counts are kept by the finer ones and the
+ * last pass leaves exactly the renderer's counts. Rows are handed to a pool of all cores; a
+ * pass is queued when the one before it has finished, so a coarse block never covers a finer
+ * one.
+ *
+ * <p>Starting a new view abandons the one in flight at once: its queued rows are dropped, and
+ * a row already running stops before its next kernel call. Only the newest frame is ever
+ * painted or reported.
+ */
+final class Progressive implements AutoCloseable {
+  static final int[] STRIDES = {8, 2, 1};
+  private static final int NOT_COMPUTED = Integer.MIN_VALUE;
+
+  /** One view's work and its partial picture. */
+  final class Frame {
+    final Job job;
+    final Palette palette;
+    final int w;
+    final int h;
+    /** Colours painted so far, row-major; read by the display while workers write. */
+    final int[] rgb;
+    private final int[] counts;
+    private final Samples samples;
+    private final long generation;
+    private final Consumer<Frame> onFinished;
+    private final AtomicLong points = new AtomicLong();
+    private final long startNanos = System.nanoTime();
+    private volatile long endNanos;
+    private volatile boolean finished;
+
+    private Frame(Job job, Palette palette, long generation, Consumer<Frame> onFinished) {
+      this.job = job;
+      this.palette = palette;
+      this.w = job.view.pixelsWide;
+      this.h = job.view.pixelsHigh;
+      this.rgb = new int[w * h];
+      this.counts = new int[w * h];
+      Arrays.fill(counts, NOT_COMPUTED);
+      this.samples = new Samples(job);
+      this.generation = generation;
+      this.onFinished = onFinished;
+    }
+
+    boolean current() {
+      return generation == Progressive.this.generation.get();
+    }
+
+    boolean finished() {
+      return finished;
+    }
+
+    /** The kernel calls made so far (each pixel once over all passes). */
+    long points() {
+      return points.get();
+    }
+
+    double seconds() {
+      long end = finished ? endNanos : System.nanoTime();
+      return (end - startNanos) / 1e9;
+    }
+
+    /** The counts of the full picture; only once finished. */
+    int[] counts() {
+      if (!finished) throw new IllegalStateException("frame not finished");
+      return counts;
+    }
+
+    private void pass(int index) {
+      if (!current()) return;
+      int stride = STRIDES[index];
+      int anchors = (h + stride - 1) / stride;
+      AtomicInteger left = new AtomicInteger(anchors);
+      for (int a = 0; a < anchors; a++) {
+        int row = a * stride;
+        pool.execute(() -> {
+          if (!current()) return;
+          if (!row(row, stride)) return;
+          if (left.decrementAndGet() > 0) return;
+          if (index + 1 < STRIDES.length) {
+            pass(index + 1);
+          } else {
+            endNanos = System.nanoTime();
+            finished = true;
+            if (current()) onFinished.accept(this);
+          }
+        });
+      }
+    }
+
+    // Computes the anchors of one row at a stride and paints their blocks; false when the
+    // frame was abandoned on the way.
+    private boolean row(int row, int stride) {
+      Samples.Cursor cursor = samples.cursor();
+      int cap = job.maxIterations;
+      for (int col = 0; col < w; col += stride) {
+        int i = row * w + col;
+        if (counts[i] == NOT_COMPUTED) {
+          if (!current()) return false;
+          counts[i] = cursor.count(row, col);
+          points.incrementAndGet();
+        }
+        int colour = palette.colour(counts[i], cap);
+        for (int y = row; y < Math.min(h, row + stride); y++) {
+          Arrays.fill(rgb, y * w + col, y * w + Math.min(w, col + stride), colour);
+        }
+      }
+      return true;
+    }
+  }
+
+  private final AtomicLong generation = new AtomicLong();
+  private final ThreadPoolExecutor pool;
+
+  Progressive(int threads) {
+    AtomicInteger n = new AtomicInteger();
+    ThreadFactory factory = r -> {
+      Thread t = new Thread(r, "explore-" + n.incrementAndGet());
+      t.setDaemon(true);
+      return t;
+    };
+    pool = new ThreadPoolExecutor(threads, threads, 1, TimeUnit.SECONDS,
+        new LinkedBlockingQueue<>(), factory);
+    // Idle workers end, so nothing stays alive between views.
+    pool.allowCoreThreadTimeOut(true);
+  }
+
+  /**
+   * Abandons the frame in flight and starts computing a new one.
+   *
+   * @param onFinished called once on a worker thread when the frame's last pass is complete,
+   *     unless a newer frame was started first
+   */
+  Frame start(Job job, Palette palette, Consumer<Frame> onFinished) {
+    long g = cancel();
+    Frame f = new Frame(job, palette, g, onFinished);
+    f.pass(0);
+    return f;
+  }
+
+  /** Drops every queued row of the frame in flight; returns the new generation. */
+  long cancel() {
+    long g = generation.incrementAndGet();
+    pool.getQueue().clear();
+    return g;
+  }
+
+  /** Rows being computed now (each stops before its next kernel call once abandoned). */
+  int busy() {
+    return pool.getActiveCount();
+  }
+
+  @Override
+  public void close() {
+    cancel();
+    pool.shutdownNow();
+  }
+}
