@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make openjdk-17-jdk-headless libmpfr-dev libgtest-dev libbenchmark-dev junit5 binutils
-  clang libclang-rt-14-dev valgrind xvfb xauth)
+  clang libclang-rt-14-dev valgrind xvfb xauth openjdk-17-jre)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
