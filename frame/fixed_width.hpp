@@ -1,0 +1,403 @@
+// Fixed-width binary floating point of 65 to 192 bits in two or three 64-bit
+// limbs, inline, with MPFR's results to the last bit.
+//
+// A number has a sign, an exponent e and a significand of exactly p bits
+// (the working precision): its value is 0.m × 2^e with the top bit of m set,
+// as in MPFR, and the 64·N − p bits below the significand are zero. Zero has
+// a zero significand and exponent 0, and keeps its sign.
+//
+// Every operation rounds to nearest, ties to even, at p bits, and follows
+// MPFR's rules for signed zeros: an exact zero sum is +0 unless both addends
+// are −0, a product's sign is the exclusive or of the factors' signs. What
+// this arithmetic does not represent (a result whose exponent leaves MPFR's
+// current range [emin, emax], or a NaN or infinite input) sets the sticky
+// fault flag of the arithmetic and leaves some finite number in the result;
+// the caller then redoes its whole computation in MPFR. MPFR decides overflow
+// and underflow on the rounded result with unbounded exponent, which is the
+// exponent checked here, so every result without a fault is MPFR's.
+//
+// How each operation rounds exactly: the exact result is formed in a window
+// of N + 1 limbs (the N limbs of the significand and one guard limb below)
+// together with a sticky bit that is set when nonzero bits lie below the
+// window. Since p ≤ 64·N, the rounding bit lies in the window, so the window
+// and the sticky bit decide the rounding as the exact value would.
+#pragma once
+
+#include <mpfr.h>
+
+#include <cstdint>
+
+namespace pv::fw {
+
+using Limb = std::uint64_t;
+__extension__ using Wide = unsigned __int128;
+
+// The number of limbs for a precision: 2 for 65..128 bits, 3 for 129..192.
+inline constexpr mpfr_prec_t kMinPrecision = 65;
+inline constexpr mpfr_prec_t kMaxPrecision = 192;
+constexpr int limbs_for(mpfr_prec_t p) { return p <= 128 ? 2 : 3; }
+
+template <int N>
+struct Number {
+  static_assert(N == 2 || N == 3, "two or three limbs");
+  Limb m[N];       // significand, m[N - 1] most significant
+  std::int64_t e;  // exponent; 0 for zero
+  bool neg;
+
+  bool zero() const { return m[N - 1] == 0; }
+  // Bit for bit the same number, the sign of zero included.
+  bool same(const Number& o) const {
+    for (int i = 0; i < N; ++i) {
+      if (m[i] != o.m[i]) return false;
+    }
+    return e == o.e && neg == o.neg;
+  }
+};
+
+template <int N>
+class Arith {
+ public:
+  using Num = Number<N>;
+
+  // The precision must lie in this limb count's range: 64·(N − 1) < p ≤ 64·N.
+  explicit Arith(mpfr_prec_t precision)
+      : sh_(static_cast<int>(64 * N - precision)),
+        ulp_(Limb{1} << sh_),
+        emin_(mpfr_get_emin()),
+        emax_(mpfr_get_emax()) {}
+
+  mpfr_prec_t precision() const { return 64 * N - sh_; }
+  bool fault() const { return fault_; }
+  void clear_fault() { fault_ = false; }
+
+  // x ← the MPFR number v, exactly; v must have this precision. NaN and
+  // infinity fault.
+  void from_mpfr(Num& x, mpfr_srcptr v) {
+    x.neg = mpfr_signbit(v) != 0;
+    x.e = 0;
+    for (Limb& l : x.m) l = 0;
+    if (mpfr_zero_p(v)) return;
+    if (!mpfr_regular_p(v) || mpfr_get_prec(v) != precision()) {
+      fault_ = true;
+      return;
+    }
+    // MPFR keeps the significand in ceil(p/64) = N limbs, least significant
+    // first, normalised and zero below bit p, as here.
+    const auto* d = static_cast<const Limb*>(mpfr_custom_get_significand(v));
+    for (int i = 0; i < N; ++i) x.m[i] = d[i];
+    x.e = mpfr_get_exp(v);
+  }
+
+  // v ← x, exactly; v may have any precision of at least p bits.
+  static void to_mpfr(mpfr_ptr v, const Num& x) {
+    if (x.zero()) {
+      mpfr_set_zero(v, x.neg ? -1 : 1);
+      return;
+    }
+    mpz_t z;
+    mpz_roinit_n(z, x.m, x.neg ? -N : N);
+    mpfr_set_z_2exp(v, z, x.e - 64 * N, MPFR_RNDN);
+  }
+
+  void add(Num& r, const Num& a, const Num& b) { sum(r, a, b, b.neg); }
+  void sub(Num& r, const Num& a, const Num& b) { sum(r, a, b, !b.neg); }
+
+  void mul(Num& r, const Num& a, const Num& b) {
+    const bool neg = a.neg != b.neg;
+    if (a.zero() || b.zero()) {
+      set_zero(r, neg);
+      return;
+    }
+    Limb P[2 * N];
+    if constexpr (N == 2) {
+      const Wide p00 = Wide(a.m[0]) * b.m[0], p01 = Wide(a.m[0]) * b.m[1],
+                 p10 = Wide(a.m[1]) * b.m[0], p11 = Wide(a.m[1]) * b.m[1];
+      P[0] = Limb(p00);
+      Wide t = (p00 >> 64) + Limb(p01) + Limb(p10);
+      P[1] = Limb(t);
+      t = (t >> 64) + (p01 >> 64) + (p10 >> 64) + Limb(p11);
+      P[2] = Limb(t);
+      P[3] = Limb((t >> 64) + (p11 >> 64));
+    } else {
+      schoolbook(P, a.m, b.m);
+    }
+    finish_product(r, P, a.e + b.e, neg);
+  }
+
+  void sqr(Num& r, const Num& a) {
+    if (a.zero()) {
+      set_zero(r, false);
+      return;
+    }
+    Limb P[2 * N];
+    if constexpr (N == 2) {
+      const Wide p00 = Wide(a.m[0]) * a.m[0], p01 = Wide(a.m[0]) * a.m[1],
+                 p11 = Wide(a.m[1]) * a.m[1];
+      // a² = p11·2^128 + 2·p01·2^64 + p00; 2·p01 needs 129 bits.
+      const Limb lo = Limb(p01), hi = Limb(p01 >> 64);
+      const Limb d0 = lo << 1, d1 = (hi << 1) | (lo >> 63), d2 = hi >> 63;
+      P[0] = Limb(p00);
+      Wide t = (p00 >> 64) + d0;
+      P[1] = Limb(t);
+      t = (t >> 64) + d1 + Limb(p11);
+      P[2] = Limb(t);
+      P[3] = Limb((t >> 64) + d2 + (p11 >> 64));
+    } else {
+      // Cross products once, doubled, then the squares on the diagonal.
+      Limb C[2 * N] = {};
+      for (int i = 0; i < N; ++i) {
+        Limb carry = 0;
+        for (int j = i + 1; j < N; ++j) {
+          const Wide t = Wide(a.m[i]) * a.m[j] + C[i + j] + carry;
+          C[i + j] = Limb(t);
+          carry = Limb(t >> 64);
+        }
+        C[i + N] = carry;
+      }
+      Limb top = 0;
+      for (int i = 0; i < 2 * N; ++i) {
+        const Limb next = C[i] >> 63;
+        C[i] = (C[i] << 1) | top;
+        top = next;
+      }
+      Limb carry = 0;
+      for (int i = 0; i < N; ++i) {
+        const Wide s = Wide(a.m[i]) * a.m[i];
+        Wide t = Wide(C[2 * i]) + Limb(s) + carry;
+        P[2 * i] = Limb(t);
+        t = (t >> 64) + C[2 * i + 1] + Limb(s >> 64);
+        P[2 * i + 1] = Limb(t);
+        carry = Limb(t >> 64);
+      }
+    }
+    finish_product(r, P, 2 * a.e, false);
+  }
+
+  // r ← a·2 and r ← a/2, exact unless the exponent leaves the range.
+  void twice(Num& r, const Num& a) { scale(r, a, 1); }
+  void half(Num& r, const Num& a) { scale(r, a, -1); }
+
+  // a > b; +0 and −0 are equal.
+  static bool greater(const Num& a, const Num& b) {
+    const bool az = a.zero(), bz = b.zero();
+    if (az || bz) {
+      if (az && bz) return false;
+      return az ? b.neg : !a.neg;
+    }
+    if (a.neg != b.neg) return b.neg;
+    const int c = compare_magnitude(a, b);
+    return a.neg ? c < 0 : c > 0;
+  }
+
+ private:
+  int sh_;    // unused bits at the bottom of m[0]: 64·N − p
+  Limb ulp_;  // 2^sh_, the last significand bit of m[0]
+  std::int64_t emin_, emax_;
+  bool fault_ = false;
+
+  static void set_zero(Num& r, bool neg) {
+    for (Limb& l : r.m) l = 0;
+    r.e = 0;
+    r.neg = neg;
+  }
+
+  void check(std::int64_t e) {
+    if (e < emin_ || e > emax_) fault_ = true;
+  }
+
+  void scale(Num& r, const Num& a, int by) {
+    r = a;
+    if (a.zero()) return;
+    r.e = a.e + by;
+    check(r.e);
+  }
+
+  // −1, 0, 1 as |a| is below, equal to or above |b|; both nonzero.
+  static int compare_magnitude(const Num& a, const Num& b) {
+    if (a.e != b.e) return a.e < b.e ? -1 : 1;
+    for (int i = N - 1; i >= 0; --i) {
+      if (a.m[i] != b.m[i]) return a.m[i] < b.m[i] ? -1 : 1;
+    }
+    return 0;
+  }
+
+  static void schoolbook(Limb (&P)[2 * N], const Limb (&a)[N], const Limb (&b)[N]) {
+    for (Limb& l : P) l = 0;
+    for (int i = 0; i < N; ++i) {
+      Limb carry = 0;
+      for (int j = 0; j < N; ++j) {
+        const Wide t = Wide(a[i]) * b[j] + P[i + j] + carry;
+        P[i + j] = Limb(t);
+        carry = Limb(t >> 64);
+      }
+      P[i + N] = carry;
+    }
+  }
+
+  // The exact product of two normalised significands lies in [1/4, 1): one
+  // left shift at most normalises it. Its top N + 1 limbs are the window, the
+  // rest is sticky.
+  void finish_product(Num& r, Limb (&P)[2 * N], std::int64_t e, bool neg) {
+    if ((P[2 * N - 1] >> 63) == 0) {
+      for (int i = 2 * N - 1; i > 0; --i) P[i] = (P[i] << 1) | (P[i - 1] >> 63);
+      P[0] <<= 1;
+      --e;
+    }
+    Limb below = 0;
+    for (int i = 0; i < N - 1; ++i) below |= P[i];
+    Limb W[N + 1];
+    for (int i = 0; i <= N; ++i) W[i] = P[N - 1 + i];
+    round(r, W, below != 0, e, neg);
+  }
+
+  // r ← the window W (top bit of W[N] set) with the sticky bit, rounded to
+  // nearest, ties to even, at p bits.
+  void round(Num& r, Limb (&W)[N + 1], bool sticky, std::int64_t e, bool neg) {
+    // rem: the bits below the last kept one; half: its rounding bit alone.
+    // With a set sticky bit or an odd last bit, rem + 1 > half exactly when
+    // rem ≥ half, otherwise when rem > half.
+    const Wide rem = (Wide(W[1] & (ulp_ - 1)) << 64) | W[0];
+    const Wide half = Wide(1) << (63 + sh_);
+    const Limb odd = (W[1] >> sh_) & 1;
+    r.m[0] = W[1] & ~(ulp_ - 1);
+    for (int i = 1; i < N; ++i) r.m[i] = W[i + 1];
+    if (rem + (odd | Limb(sticky)) > half) {
+      Limb carry = ulp_;
+      for (int i = 0; i < N; ++i) {
+        const Limb s = r.m[i] + carry;
+        carry = s < carry;
+        r.m[i] = s;
+      }
+      if (carry) {  // all ones rounded up to the next power of two
+        r.m[N - 1] = Limb{1} << 63;
+        ++e;
+      }
+    }
+    r.e = e;
+    r.neg = neg;
+    check(e);
+  }
+
+  // Y ← X / 2^d in N + 1 limbs, X = (m, 0 in the guard limb); true when
+  // nonzero bits fall below the window.
+  static bool shift_right(Limb (&Y)[N + 1], const Limb (&m)[N], std::uint64_t d) {
+    Limb X[N + 1];
+    X[0] = 0;
+    for (int i = 0; i < N; ++i) X[i + 1] = m[i];
+    const std::uint64_t q = d / 64;
+    const unsigned s = static_cast<unsigned>(d % 64);
+    if (q > static_cast<std::uint64_t>(N)) {
+      for (Limb& l : Y) l = 0;
+      return true;
+    }
+    Limb lost = 0;
+    for (std::uint64_t i = 0; i < q; ++i) lost |= X[i];
+    if (s != 0) lost |= X[q] << (64 - s);
+    for (int i = 0; i <= N; ++i) {
+      const std::uint64_t k = i + q;
+      Limb v = 0;
+      if (k <= static_cast<std::uint64_t>(N)) {
+        v = X[k] >> s;
+        if (s != 0 && k + 1 <= static_cast<std::uint64_t>(N)) v |= X[k + 1] << (64 - s);
+      }
+      Y[i] = v;
+    }
+    return lost != 0;
+  }
+
+  // r ← a + b with b's sign taken as bneg.
+  void sum(Num& r, const Num& a, const Num& b, bool bneg) {
+    if (b.zero()) {
+      if (a.zero()) {
+        set_zero(r, a.neg && bneg);
+      } else {
+        r = a;
+      }
+      return;
+    }
+    if (a.zero()) {
+      r = b;
+      r.neg = bneg;
+      return;
+    }
+    // x: the operand of larger exponent; xneg: the sign of the result.
+    const Num* x = &a;
+    const Num* y = &b;
+    bool xneg = a.neg, yneg = bneg;
+    if (a.e < b.e) {
+      x = &b, y = &a;
+      xneg = bneg, yneg = a.neg;
+    }
+    const std::uint64_t d = static_cast<std::uint64_t>(x->e) - static_cast<std::uint64_t>(y->e);
+    const bool subtract = xneg != yneg;
+    Limb W[N + 1], Y[N + 1];
+    if (subtract && d == 0) {
+      // Equal exponents: the larger magnitude goes first; equal ones cancel
+      // exactly to +0.
+      const int c = compare_magnitude(*x, *y);
+      if (c == 0) {
+        set_zero(r, false);
+        return;
+      }
+      if (c < 0) {
+        const Num* t = x;
+        x = y, y = t;
+        xneg = !xneg;
+      }
+    }
+    W[0] = 0;
+    for (int i = 0; i < N; ++i) W[i + 1] = x->m[i];
+    bool sticky = shift_right(Y, y->m, d);
+    std::int64_t e = x->e;
+    if (!subtract) {
+      Limb carry = 0;
+      for (int i = 0; i <= N; ++i) {
+        const Wide t = Wide(W[i]) + Y[i] + carry;
+        W[i] = Limb(t);
+        carry = Limb(t >> 64);
+      }
+      if (carry) {
+        sticky |= (W[0] & 1) != 0;
+        for (int i = 0; i < N; ++i) W[i] = (W[i] >> 1) | (W[i + 1] << 63);
+        W[N] = (W[N] >> 1) | (Limb{1} << 63);
+        ++e;
+      }
+    } else {
+      // |x| > |y|. Bits of y below the window make the exact difference a
+      // fraction of a unit below W − Y: take one more unit off and keep the
+      // sticky bit. That only happens for d > 64, where the difference loses
+      // at most its top bit, so the bit the normalising shift brings in from
+      // below lies far under the rounding bit and only the sticky bit counts.
+      Limb borrow = sticky ? 1 : 0;
+      for (int i = 0; i <= N; ++i) {
+        const Limb s = W[i] - Y[i];
+        const Limb b1 = W[i] < Y[i];
+        W[i] = s - borrow;
+        borrow = b1 | (s < borrow);
+      }
+      normalise(W, e);
+    }
+    round(r, W, sticky, e, xneg);
+  }
+
+  // Shifts the nonzero window left until its top bit is set.
+  static void normalise(Limb (&W)[N + 1], std::int64_t& e) {
+    int top = N;
+    while (W[top] == 0) --top;
+    const int z = __builtin_clzll(W[top]);
+    const int q = N - top;
+    if (q == 0 && z == 0) return;
+    for (int i = N; i >= 0; --i) {
+      const int k = i - q;
+      Limb v = 0;
+      if (k >= 0) {
+        v = W[k] << z;
+        if (z != 0 && k >= 1) v |= W[k - 1] >> (64 - z);
+      }
+      W[i] = v;
+    }
+    e -= 64 * q + z;
+  }
+};
+
+}  // namespace pv::fw

@@ -1,0 +1,244 @@
+// The fixed-width arithmetic against MPFR, bit for bit, at every precision
+// from 65 to 192 bits.
+#include <mpfr.h>
+
+#include <gmp.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/fixed_width_check.hpp"
+#include "test_support.hpp"
+
+namespace pv::fw {
+namespace {
+
+using test::Number;
+
+constexpr mpfr_prec_t kLow = kMinPrecision, kHigh = kMaxPrecision;
+
+// A p-bit number whose significand is made of runs of equal bits, the shape
+// that exposes carries, borrows, ties and far sticky bits; exponent e, so the
+// value lies in [2^(e-1), 2^e).
+void runs(std::mt19937_64& rng, mpfr_ptr x, long e) {
+  const mpfr_prec_t p = mpfr_get_prec(x);
+  mpz_t z;
+  mpz_init(z);
+  bool bit = true;
+  const int maxRun = std::uniform_int_distribution<int>(1, 3)(rng) == 1 ? 3 : 80;
+  for (mpfr_prec_t i = p - 1; i >= 0;) {
+    mpfr_prec_t run = std::uniform_int_distribution<mpfr_prec_t>(1, maxRun)(rng);
+    for (; run > 0 && i >= 0; --run, --i) {
+      if (bit) mpz_setbit(z, static_cast<mp_bitcnt_t>(i));
+    }
+    bit = !bit;
+  }
+  mpz_setbit(z, static_cast<mp_bitcnt_t>(p - 1));
+  if (rng() % 4 == 0) mpz_neg(z, z);
+  // Exact: the integer has p bits.
+  EXPECT_EQ(mpfr_set_z_2exp(x, z, e - p, MPFR_RNDN), 0);
+  mpz_clear(z);
+}
+
+// Exponent gaps at which alignment, sticky bits and cancellation change.
+std::vector<long> gaps(mpfr_prec_t p) {
+  const long P = p, L = 64 * limbs_for(p);
+  return {0, 1, 2, 3, 63, 64, 65, P - 1, P, P + 1, P + 2, L - 1, L, L + 1, L + 63, L + 64, L + 65,
+          2 * P, 2 * P + 1, 2 * L + 1, 1000, 1L << 28};
+}
+
+void expect_agree(Op op, mpfr_srcptr a, mpfr_srcptr b) {
+  const std::string why = check(op, a, b);
+  EXPECT_TRUE(why.empty()) << why;
+}
+
+TEST(FixedWidth, RoundTripsEveryNumberExactly) {
+  std::mt19937_64 rng(1);
+  for (mpfr_prec_t p = kLow; p <= kHigh; ++p) {
+    Number a(p), back(p);
+    for (int k = 0; k < 20; ++k) {
+      runs(rng, a, std::uniform_int_distribution<long>(mpfr_get_emin(), mpfr_get_emax())(rng));
+      if (limbs_for(p) == 2) {
+        Arith<2> f(p);
+        fw::Number<2> x;
+        f.from_mpfr(x, a);
+        Arith<2>::to_mpfr(back, x);
+      } else {
+        Arith<3> f(p);
+        fw::Number<3> x;
+        f.from_mpfr(x, a);
+        Arith<3>::to_mpfr(back, x);
+      }
+      ASSERT_TRUE(mpfr_equal_p(a, back)) << p << " " << show(a) << " " << show(back);
+    }
+  }
+}
+
+// Random operands at every precision, with the second operand's exponent at
+// each gap above and below the first's and both signs.
+TEST(FixedWidth, RandomOperandsAtEveryPrecisionAndGap) {
+  std::mt19937_64 rng(2);
+  for (mpfr_prec_t p = kLow; p <= kHigh; ++p) {
+    Number a(p), b(p);
+    for (long gap : gaps(p)) {
+      for (int k = 0; k < 30; ++k) {
+        const long e = std::uniform_int_distribution<long>(-3, 3)(rng);
+        runs(rng, a, e);
+        runs(rng, b, rng() % 2 ? e - gap : e + gap);
+        if (rng() % 8 == 0) mpfr_set(b, a, MPFR_RNDN);  // equal exponents and bits
+        if (rng() % 8 == 0) mpfr_neg(b, a, MPFR_RNDN);
+        for (Op op : kOps) expect_agree(op, a, b);
+      }
+    }
+    if (HasFailure()) return;
+  }
+}
+
+// A value given as a sum of signed powers of two, with exponents relative to
+// the precision p and the limb width L = 64·limbs: perP·p + perL·L + offset.
+// False when the value has more than p bits; such a case is left out at that
+// precision.
+struct Term {
+  int sign, perP, perL;
+  long offset;
+};
+bool terms(mpfr_ptr x, std::initializer_list<Term> ts) {
+  const mpfr_prec_t p = mpfr_get_prec(x);
+  const long L = 64 * limbs_for(p);
+  Number exact(4096), t(4096);
+  mpfr_set_zero(exact, 1);
+  for (const Term& term : ts) {
+    mpfr_set_si_2exp(t, term.sign, term.perP * p + term.perL * L + term.offset, MPFR_RNDN);
+    mpfr_add(exact, exact, t, MPFR_RNDN);
+  }
+  return mpfr_set(x, exact, MPFR_RNDN) == 0;
+}
+
+// The cases that break such code, at every precision.
+TEST(FixedWidth, HardCasesAtEveryPrecision) {
+  struct Case {
+    const char* what;
+    Op op;
+    std::initializer_list<Term> a, b;
+  };
+  const Case cases[] = {
+      {"tie to even", Op::kAdd, {{1, 0, 0, 0}}, {{1, -1, 0, 0}}},          // 1 + 2^-p
+      {"tie, odd rounds up", Op::kAdd, {{1, 0, 0, 0}, {1, -1, 0, 1}}, {{1, -1, 0, 0}}},
+      {"tie below a power of two", Op::kSub, {{1, 0, 0, 0}}, {{1, -1, 0, -1}}},
+      {"just above the tie", Op::kAdd, {{1, 0, 0, 0}}, {{1, -1, 0, 0}, {1, -2, 0, 1}}},
+      {"just below the tie", Op::kAdd, {{1, 0, 0, 0}}, {{1, -1, 0, 0}, {-1, -2, 0, 1}}},
+      {"sticky far below, subtracted", Op::kSub, {{1, 0, 0, 0}}, {{1, -1, 0, 0}, {1, -2, 0, 1}}},
+      {"carry through every limb", Op::kAdd, {{1, 0, 0, 0}, {-1, -1, 0, 0}}, {{1, -1, 0, -1}}},
+      {"carry through every limb, exact", Op::kAdd, {{1, 0, 0, 0}, {-1, -1, 0, 0}}, {{1, -1, 0, 0}}},
+      {"square of all ones", Op::kSqr, {{1, 0, 0, 0}, {-1, -1, 0, 0}}, {{1, 0, 0, 0}}},
+      {"product carries into the next power", Op::kMul, {{1, 0, 0, 0}, {-1, -1, 0, 0}},
+       {{1, 0, 0, 0}, {-1, -1, 0, 1}}},
+      {"total cancellation", Op::kSub, {{1, 0, 0, 0}, {1, -1, 0, 1}}, {{1, 0, 0, 0}, {1, -1, 0, 1}}},
+      {"cancellation of all but the last bit", Op::kSub, {{1, 0, 0, 0}}, {{1, 0, 0, 0}, {-1, -1, 0, 1}}},
+      {"borrow from a power of two, far operand", Op::kSub, {{1, 0, 0, 0}}, {{1, 0, 0, -1000}}},
+      {"far operand added", Op::kAdd, {{-1, 0, 0, 0}}, {{-1, 0, 0, -1000}}},
+      // 1 − 2^-p plus 2^(1-p) + 2^-(L+64): a carry, after which the last bit
+      // of the second operand, just below the window, breaks the tie.
+      {"carry shifts the deciding bit out of the window", Op::kAdd, {{1, 0, 0, 0}, {-1, -1, 0, 0}},
+       {{1, -1, 0, 1}, {1, 0, -1, -64}}},
+  };
+  for (mpfr_prec_t p = kLow; p <= kHigh; ++p) {
+    Number a(p), b(p);
+    for (const Case& c : cases) {
+      if (!terms(a, c.a) || !terms(b, c.b)) continue;
+      for (const auto& [x, y] : {std::pair{mpfr_srcptr(a), mpfr_srcptr(b)}, {b, a}}) {
+        const std::string why = check(c.op, x, y);
+        EXPECT_TRUE(why.empty()) << c.what << ": " << why;
+      }
+    }
+    if (HasFailure()) return;
+  }
+}
+
+TEST(FixedWidth, SignedZeros) {
+  for (mpfr_prec_t p : {65, 100, 127, 128, 129, 150, 191, 192}) {
+    Number pz(p), nz(p), x(p), r(p);
+    mpfr_set_zero(pz, 1);
+    mpfr_set_zero(nz, -1);
+    mpfr_set_d(x, -0.375, MPFR_RNDN);
+    for (mpfr_srcptr a : {mpfr_srcptr(pz), mpfr_srcptr(nz), mpfr_srcptr(x)}) {
+      for (mpfr_srcptr b : {mpfr_srcptr(pz), mpfr_srcptr(nz), mpfr_srcptr(x)}) {
+        for (Op op : kOps) expect_agree(op, a, b);
+      }
+    }
+    // x − x and (−x) + x are +0 exactly, (−0) + (−0) is −0.
+    if (p <= 128) {
+      Arith<2> f(p);
+      fw::Number<2> a, b, s;
+      f.from_mpfr(a, x);
+      f.sub(s, a, a);
+      EXPECT_TRUE(s.zero() && !s.neg);
+      f.from_mpfr(b, nz);
+      f.add(s, b, b);
+      EXPECT_TRUE(s.zero() && s.neg);
+    }
+  }
+}
+
+// Near emax and emin results leave the range by the exact operation, by the
+// carry of rounding, or land exactly on the end; a fault must come exactly
+// where MPFR overflows or underflows.
+TEST(FixedWidth, EndsOfTheExponentRangeFault) {
+  std::mt19937_64 rng(3);
+  const long emax = mpfr_get_emax(), emin = mpfr_get_emin();
+  for (mpfr_prec_t p = kLow; p <= kHigh; ++p) {
+    Number a(p), b(p), allOnes(p), half(p);
+    ASSERT_TRUE(terms(allOnes, {{1, 0, 0, 0}, {-1, -1, 0, 0}}));  // 1 − 2^-p
+    for (int k = 0; k < 12; ++k) {
+      const bool top = k % 2 == 0;
+      const long e = top ? emax - std::uniform_int_distribution<long>(0, 2)(rng)
+                         : emin + std::uniform_int_distribution<long>(0, 2)(rng);
+      runs(rng, a, e);
+      runs(rng, b, top ? std::uniform_int_distribution<long>(-1, 2)(rng)
+                       : std::uniform_int_distribution<long>(-2, 1)(rng));
+      for (Op op : kOps) expect_agree(op, a, b);
+      // A large number times a small one, or a tiny one squared.
+      runs(rng, b, top ? 1 : -1);
+      expect_agree(Op::kMul, a, b);
+    }
+    // The largest number plus half its last unit: a tie that rounds up into
+    // overflow; the same with the smallest numbers halved and squared.
+    mpfr_mul_2si(a, allOnes, emax, MPFR_RNDN);
+    mpfr_set_si_2exp(half, 1, emax - p - 1, MPFR_RNDN);
+    expect_agree(Op::kAdd, a, half);
+    expect_agree(Op::kTwice, a, a);
+    mpfr_set_si_2exp(a, 1, emin - 1, MPFR_RNDN);
+    expect_agree(Op::kHalf, a, a);
+    expect_agree(Op::kSqr, a, a);
+    mpfr_set_si_2exp(b, 1, 1, MPFR_RNDN);
+    expect_agree(Op::kHalf, b, b);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(FixedWidth, NaNAndInfinityFault) {
+  for (mpfr_prec_t p : {65, 192}) {
+    Number n(p), inf(p);
+    mpfr_set_nan(n);
+    mpfr_set_inf(inf, -1);
+    for (mpfr_srcptr v : {mpfr_srcptr(n), mpfr_srcptr(inf)}) {
+      if (p <= 128) {
+        Arith<2> f(p);
+        fw::Number<2> x;
+        f.from_mpfr(x, v);
+        EXPECT_TRUE(f.fault());
+      } else {
+        Arith<3> f(p);
+        fw::Number<3> x;
+        f.from_mpfr(x, v);
+        EXPECT_TRUE(f.fault());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pv::fw
