@@ -1,0 +1,32 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus (fixed_width_corpus/) in the input layout of
+fixed_width_fuzzer.cpp: each operation on a few shapes of operands."""
+import os
+import struct
+
+OPS = ["add", "sub", "mul", "sqr", "twice", "half", "greater"]
+
+
+def operand(kind=0, neg=False, relative=False, exponent=0, runs=(0xff,)):
+    head = kind | (4 if neg else 0) | (8 if relative else 0)
+    seeds = (list(runs) * 10)[:10]
+    return bytes([head]) + struct.pack("<h", exponent) + bytes(seeds)
+
+
+# name: (precision byte, a, b)
+CASES = {
+    "ones-128": (63, operand(), operand(relative=True, exponent=128, runs=(0x80,))),
+    "runs-127": (62, operand(runs=(0x85, 0x03)), operand(neg=True, relative=True, exponent=1)),
+    "cancel-192": (127, operand(runs=(0xa0, 0x10)), operand(neg=True, relative=True, runs=(0xa0, 0x10))),
+    "far-100": (35, operand(), operand(neg=True, relative=True, exponent=300)),
+    "top-150": (85, operand(kind=2), operand(exponent=2)),
+    "bottom-65": (0, operand(kind=3, neg=True), operand(exponent=-1)),
+    "zeros-191": (126, operand(kind=1, neg=True), operand(kind=1, neg=True)),
+}
+
+here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixed_width_corpus")
+os.makedirs(here, exist_ok=True)
+for name, (precision, a, b) in CASES.items():
+    for index, op in enumerate(OPS):
+        with open(os.path.join(here, f"{name}-{op}"), "wb") as f:
+            f.write(bytes([index, precision]) + a + b)
