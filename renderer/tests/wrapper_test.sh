@@ -7,7 +7,7 @@ wrapper="$1"
 work="$(mktemp -d)"
 # Stops a stand-in JVM left behind by a wrapper that did not exec it.
 cleanup() {
-  [ -s "$work/build/java.pid" ] && kill "$(cat "$work/build/java.pid")" 2>/dev/null
+  if [ -s "$work/build/java.pid" ]; then kill "$(cat "$work/build/java.pid")" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -28,19 +28,29 @@ final class Renderer {
 
   /** Escape counts in row-major order, top row first. */
   static int[] render(Job job, int threads, Listener listener) throws InterruptedException {
+    return render(job, threads, listener, true);
+  }
+
+  /** The same, with rows copied from their mirror image where that is exact, or not. */
+  static int[] render(Job job, int threads, Listener listener, boolean mirror)
+      throws InterruptedException {
     Samples samples = new Samples(job);
     int w = job.view.pixelsWide;
     int h = job.view.pixelsHigh;
     int[] counts = new int[w * h];
+    MirroredRows rows = new MirroredRows(
+        mirror ? Mirror.sources(job, job.view.rows(job.precision.bits)) : null, h);
     AtomicInteger nextRow = new AtomicInteger();
     AtomicInteger rowsDone = new AtomicInteger();
 
     Runnable worker = () -> {
       Samples.Cursor cursor = samples.cursor();
-      for (int row; !Thread.currentThread().isInterrupted()
-          && (row = nextRow.getAndIncrement()) < h; ) {
+      for (int next; !Thread.currentThread().isInterrupted()
+          && (next = nextRow.getAndIncrement()) < rows.computed.length; ) {
+        int row = rows.computed[next];
         for (int col = 0; col < w; col++) counts[row * w + col] = cursor.count(row, col);
-        rowsDone.incrementAndGet();
+        for (int copy : rows.copies[row]) System.arraycopy(counts, row * w, counts, copy * w, w);
+        rowsDone.addAndGet(1 + rows.copies[row].length);
       }
     };
 
@@ -69,6 +79,30 @@ final class Renderer {
       pool.shutdownNow();
     }
     return counts;
+  }
+
+  /** The rows to compute, and for each row the rows that copy it. */
+  private static final class MirroredRows {
+    final int[] computed;
+    final int[][] copies;
+
+    MirroredRows(int[] source, int h) {
+      int[] count = new int[h];
+      int n = 0;
+      for (int r = 0; r < h; r++) {
+        if (source == null || source[r] == r) n++;
+        else count[source[r]]++;
+      }
+      computed = new int[n];
+      copies = new int[h][];
+      for (int r = 0; r < h; r++) copies[r] = new int[count[r]];
+      n = 0;
+      int[] filled = new int[h];
+      for (int r = 0; r < h; r++) {
+        if (source == null || source[r] == r) computed[n++] = r;
+        else copies[source[r]][filled[source[r]]++] = r;
+      }
+    }
   }
 
   // Daemon threads, so an interrupted render does not keep the JVM alive.

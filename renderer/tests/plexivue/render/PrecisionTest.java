@@ -24,10 +24,18 @@ class PrecisionTest {
   void neighbouringPixelsStayApart(String cx, String cy, String width, int pixels) {
     View view = new View(new BigDecimal(cx), new BigDecimal(cy), new BigDecimal(width), pixels, 3);
     Precision auto = Precision.auto(view);
-    assertEquals(0, auto.bits % Precision.LIMB_BITS);
     assertTrue(auto.bits >= auto.pixelBits + Precision.MARGIN_BITS);
     assertTrue(allApart(view.columns(auto.bits), auto.pixelBits), "separated at the pixel bits");
     assertTrue(allApart(view.rows(auto.bits), auto.pixelBits), "rows separated too");
+  }
+
+  @ParameterizedTest(name = "{0} bits needed: {1}")
+  @CsvSource({
+    "1, 53", "53, 53", "54, 64", "64, 64", "65, 127", "127, 127", "128, 128", "129, 191",
+    "192, 192", "193, 255", "1000, 1023", "1024, 1024", "1048576, 1048576",
+  })
+  void cheapestPrecisionAtOrAboveTheNeed(int needed, int chosen) {
+    assertEquals(chosen, Precision.cheapestAtLeast(needed));
   }
 
   @ParameterizedTest(name = "width {0}")
