@@ -24,11 +24,12 @@
 namespace {
 
 // The kernel with a tally of its escape tests, one per pass the loop makes.
-struct CountedMandelbrot : pv::Mandelbrot {
+template <class A>
+struct CountedMandelbrot : pv::Mandelbrot<A> {
   std::int64_t* passes = nullptr;
-  bool escapes() {
+  bool escapes(A& a) {
     ++*passes;
-    return pv::Mandelbrot::escapes();
+    return pv::Mandelbrot<A>::escapes(a);
   }
 };
 
@@ -58,10 +59,9 @@ int main(int argc, char** argv) {
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
       Tally& tally = tallies[t];
-      pv::Checkpoint<2> saved;
-      saved.numbers([bits](auto&... x) {
-        mpfr_inits2(bits, static_cast<mpfr_ptr>(x)..., static_cast<mpfr_ptr>(nullptr));
-      });
+      const pv::Mpfr arithmetic(bits);
+      pv::Checkpoint<pv::Mpfr, 2> saved;
+      saved.numbers([&arithmetic](auto&... x) { arithmetic.init(x...); });
       char re[32], im[32];
       const char* text[] = {"0", "0", re, im};
       for (int row; (row = nextRow++) < height;) {
@@ -75,15 +75,15 @@ int main(int argc, char** argv) {
           const bool withFirst = (row + col) % 2 == 0;
           const auto t0 = Clock::now();
           if (withFirst) {
-            b = pv::iterate(with.k, saved, cap);
+            b = pv::iterate(with.k, with.a, saved, cap);
           } else {
-            a = pv::iterate(without.k, cap);
+            a = without.iterate(cap);
           }
           const auto t1 = Clock::now();
           if (withFirst) {
-            a = pv::iterate(without.k, cap);
+            a = without.iterate(cap);
           } else {
-            b = pv::iterate(with.k, saved, cap);
+            b = pv::iterate(with.k, with.a, saved, cap);
           }
           const auto t2 = Clock::now();
           const double first = std::chrono::duration<double>(t1 - t0).count();
@@ -94,9 +94,7 @@ int main(int argc, char** argv) {
           tally.changed += a != b;
         }
       }
-      saved.numbers([](auto&... x) {
-        mpfr_clears(static_cast<mpfr_ptr>(x)..., static_cast<mpfr_ptr>(nullptr));
-      });
+      saved.numbers([](auto&... x) { pv::Mpfr::clear(x...); });
     });
   }
   for (std::thread& th : pool) th.join();

@@ -16,9 +16,9 @@
 
 namespace pv::bench {
 
-template <class K>
+template <template <class> class K>
 struct Tagged {
-  using Kernel = K;
+  template <class A> using Kernel = K<A>;
   const char* tag;
 };
 

@@ -58,12 +58,12 @@ void set_pass_counters(benchmark::State& state) {
   state.counters["passes"] = kNumPasses;
 }
 
-template <class K>
+template <template <class> class K>
 void BM_Pass(benchmark::State& state) {
   const int bits = static_cast<int>(state.range(0));
-  pv::bench::Prepared<K> p(pv::bench::calm_point(pv::kStringCount<K>), bits);
+  pv::bench::Prepared<K> p(pv::bench::calm_point(pv::kStringCount<K<pv::Mpfr>>), bits);
   for (auto _ : state) {
-    if (pv::iterate(p.k, kNumPasses - 1) != kNumPasses - 1) {
+    if (p.iterate(kNumPasses - 1) != kNumPasses - 1) {
       state.SkipWithError("the point escaped");
       break;
     }
@@ -132,7 +132,7 @@ void BM_FloorPair(benchmark::State& state) {
 // The Mandelbrot kernel as the frame runs it.
 struct KernelLoop {
   explicit KernelLoop(int bits) : m(pv::bench::calm_point(4), bits) {}
-  Count iterate(Count cap) { return pv::iterate(m.k, cap); }
+  Count iterate(Count cap) { return m.iterate(cap); }
   pv::bench::Prepared<pv::Mandelbrot> m;
 };
 
@@ -210,7 +210,7 @@ B* with_stats(B* b, int repetitions) {
       ->Unit(benchmark::kNanosecond);
 }
 
-template <class K>
+template <template <class> class K>
 void register_pass(std::set<std::string>& done, const char* tag) {
   const bool floorCompanion = std::strcmp(tag, "mandelbrot") == 0;
   auto* b = benchmark::RegisterBenchmark(("pass/" + std::string(tag)).c_str(), BM_Pass<K>);
@@ -226,7 +226,7 @@ void register_pass(std::set<std::string>& done, const char* tag) {
 void register_all() {
   std::set<std::string> withStruct;
   pv::bench::for_each_kernel([&withStruct](auto kernel) {
-    register_pass<typename decltype(kernel)::Kernel>(withStruct, kernel.tag);
+    register_pass<decltype(kernel)::template Kernel>(withStruct, kernel.tag);
   });
 
   for (auto* b : {benchmark::RegisterBenchmark("floor/exact", BM_Floor<pv::bench::FloorForm::kExact>),

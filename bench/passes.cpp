@@ -32,10 +32,11 @@ int main(int argc, char** argv) {
     status = f.iterate(cap) == cap ? 0 : 1;
   }
   pv::bench::for_each_kernel([&](auto kernel) {
-    using K = typename decltype(kernel)::Kernel;
+    using T = decltype(kernel);
     if (std::strcmp(tag, kernel.tag) != 0) return;
-    pv::bench::Prepared<K> p(pv::bench::calm_point(pv::kStringCount<K>), bits);
-    status = pv::iterate(p.k, cap) == cap ? 0 : 1;
+    pv::bench::Prepared<T::template Kernel> p(
+        pv::bench::calm_point(pv::kStringCount<typename T::template Kernel<pv::Mpfr>>), bits);
+    status = p.iterate(cap) == cap ? 0 : 1;
   });
   if (status == 1) std::fprintf(stderr, "%s escaped\n", tag);
   if (status == 2) std::fprintf(stderr, "no kernel tagged %s\n", tag);

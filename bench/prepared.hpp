@@ -2,35 +2,36 @@
 // frame's order: numbers initialised, constants set, strings parsed, setup.
 #pragma once
 
-#include <mpfr.h>
-
 #include <cstddef>
 
+#include "frame/arithmetic.hpp"
 #include "frame/frame.hpp"
 
 namespace pv::bench {
 
-template <class K>
+template <template <class> class K, class A = Mpfr>
 class Prepared {
  public:
-  Prepared(const char* const* text, int bits) {
-    k.numbers([bits](auto&... x) {
-      mpfr_inits2(bits, static_cast<mpfr_ptr>(x)..., static_cast<mpfr_ptr>(nullptr));
-    });
-    for (const Constant& c : k.constants()) set_constant(c);
+  Prepared(const char* const* text, int bits) : a(bits) {
+    k.numbers([this](auto&... x) { a.init(x...); });
+    for (const Constant<A>& c : k.constants()) a.set(*c.x, c.value);
     const auto in = k.inputs();
-    for (std::size_t i = 0; i < in.size(); ++i) parse(in[i], text[i], K::kParams[i]);
-    k.setup();
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      if (!a.parse(*in[i], text[i])) throw parse_error(text[i], K<A>::kParams[i]);
+    }
+    k.setup(a);
   }
   ~Prepared() {
-    k.numbers([](auto&... x) {
-      mpfr_clears(static_cast<mpfr_ptr>(x)..., static_cast<mpfr_ptr>(nullptr));
-    });
+    k.numbers([this](auto&... x) { a.clear(x...); });
   }
   Prepared(const Prepared&) = delete;
   Prepared& operator=(const Prepared&) = delete;
 
-  K k;
+  // The loop without cycle detection, as pv::iterate runs it.
+  Count iterate(Count cap) { return pv::iterate(k, a, cap); }
+
+  A a;
+  K<A> k;
 };
 
 }  // namespace pv::bench

@@ -50,10 +50,10 @@ class PinnedStrings {
   std::string error_;
 };
 
-template <class K>
-jint call_from_java(JNIEnv* env, const jstring (&strings)[kStringCount<K>],
+template <template <class> class K>
+jint call_from_java(JNIEnv* env, const jstring (&strings)[kStringCount<K<Mpfr>>],
                     jint maxIterations, jint precisionBits) {
-  PinnedStrings<kStringCount<K>> pinned(env, strings, K::kParams);
+  PinnedStrings<kStringCount<K<Mpfr>>> pinned(env, strings, K<Mpfr>::kParams);
   if (!pinned.error().empty()) return report_runtime_error(pinned.error().c_str());
   return run<K>(pinned.chars(), maxIterations, precisionBits);
 }
@@ -74,7 +74,7 @@ jint call_from_java(JNIEnv* env, const jstring (&strings)[kStringCount<K>],
 #define PV_DEFINE_EXPORT(cls, method, kernel, n)                                     \
   extern "C" JNIEXPORT jint JNICALL Java_plexivue_FractalLoops_##cls##_##method(     \
       JNIEnv* env, jclass, PV_JSTRINGS_##n, jint maxIterations, jint precisionBits) { \
-    static_assert(pv::kStringCount<kernel> == n, "string count of " #kernel);       \
+    static_assert(pv::kStringCount<kernel<pv::Mpfr>> == n, "string count of " #kernel); \
     const jstring strings[] = {PV_NAMES_##n};                                        \
     return pv::call_from_java<kernel>(env, strings, maxIterations, precisionBits);   \
   }

@@ -29,16 +29,16 @@ struct KernelEntry {
   Count (*run_exhaustive)(const char* const* text, Count maxIterations, std::int32_t precisionBits);
 };
 
-template <class K, bool DetectCycles>
+template <template <class> class K, bool DetectCycles>
 Count run_strings(const char* const* text, Count maxIterations, std::int32_t precisionBits) {
-  Strings<K> s{};
+  Strings<K<Mpfr>> s{};
   for (std::size_t i = 0; i < s.size(); ++i) s[i] = text[i];
   return run<K, DetectCycles>(s, maxIterations, precisionBits);
 }
 
-template <class K>
+template <template <class> class K>
 constexpr KernelEntry entry(const char* tag) {
-  return {tag, kStringCount<K>, &run_strings<K, kDetectCycles>, &run_strings<K, true>,
+  return {tag, kStringCount<K<Mpfr>>, &run_strings<K, kDetectCycles>, &run_strings<K, true>,
           &run_strings<K, false>};
 }
 

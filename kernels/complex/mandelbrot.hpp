@@ -5,18 +5,23 @@
 
 namespace pv {
 
-struct Mandelbrot : ComplexQuadraticBound {
-  mpfr_t wRe;
+template <class A>
+struct Mandelbrot : ComplexQuadraticBound<A> {
+  using Base = ComplexQuadraticBound<A>;
+  using Base::zRe, Base::zIm, Base::cRe, Base::cIm, Base::sqRe, Base::sqIm;
+  Num<A> wRe;
 
-  template <class F> void numbers(F&& f) { numbers_with(f, wRe); }
-  std::array<Constant, 3> constants() { return {{{half, 0.5}, {one, 1}, {four, 4}}}; }
+  template <class F> void numbers(F&& f) { this->numbers_with(f, wRe); }
+  std::array<Constant<A>, 3> constants() {
+    return {{{&this->half, 0.5}, {&this->one, 1}, {&this->four, 4}}};
+  }
 
-  void step() {
-    mpfr_sub(wRe, sqRe, sqIm, R);   // re = (sqRe − sqIm) + cRe
-    mpfr_add(wRe, wRe, cRe, R);
-    twice_product(zIm, zRe, zIm);   // im = ((zRe·zIm)·2) + cIm
-    mpfr_add(zIm, zIm, cIm, R);
-    mpfr_swap(zRe, wRe);
+  void step(A& a) {
+    a.sub(wRe, sqRe, sqIm);          // re = (sqRe − sqIm) + cRe
+    a.add(wRe, wRe, cRe);
+    twice_product(a, zIm, zRe, zIm);  // im = ((zRe·zIm)·2) + cIm
+    a.add(zIm, zIm, cIm);
+    a.swap(zRe, wRe);
   }
 };
 

@@ -6,24 +6,27 @@
 
 namespace pv {
 
-struct MandelCube : ComplexQuadraticBound {
-  mpfr_t three;
+template <class A>
+struct MandelCube : ComplexQuadraticBound<A> {
+  using Base = ComplexQuadraticBound<A>;
+  using Base::zRe, Base::zIm, Base::cRe, Base::cIm, Base::sqRe, Base::sqIm, Base::t;
+  Num<A> three;
 
-  template <class F> void numbers(F&& f) { numbers_with(f, three); }
-  std::array<Constant, 4> constants() {
-    return {{{half, 0.5}, {one, 1}, {three, 3}, {four, 4}}};
+  template <class F> void numbers(F&& f) { this->numbers_with(f, three); }
+  std::array<Constant<A>, 4> constants() {
+    return {{{&this->half, 0.5}, {&this->one, 1}, {&three, 3}, {&this->four, 4}}};
   }
 
   // The complex cube in factored form on the squares of the pass; 3 rounds.
-  void step() {
-    mpfr_mul(t, three, sqIm, R);  // re = cRe + (zRe·(sqRe − (3·sqIm)))
-    mpfr_sub(t, sqRe, t, R);
-    mpfr_mul(t, zRe, t, R);
-    mpfr_add(zRe, cRe, t, R);
-    mpfr_mul(t, three, sqRe, R);  // im = cIm + (zIm·((3·sqRe) − sqIm))
-    mpfr_sub(t, t, sqIm, R);
-    mpfr_mul(t, zIm, t, R);
-    mpfr_add(zIm, cIm, t, R);
+  void step(A& a) {
+    a.mul(t, three, sqIm);  // re = cRe + (zRe·(sqRe − (3·sqIm)))
+    a.sub(t, sqRe, t);
+    a.mul(t, zRe, t);
+    a.add(zRe, cRe, t);
+    a.mul(t, three, sqRe);  // im = cIm + (zIm·((3·sqRe) − sqIm))
+    a.sub(t, t, sqIm);
+    a.mul(t, zIm, t);
+    a.add(zIm, cIm, t);
   }
 };
 

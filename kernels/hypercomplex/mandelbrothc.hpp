@@ -6,22 +6,25 @@
 
 namespace pv {
 
-struct MandelbrotHC : FourComponentQuadraticBound {
-  mpfr_t w0, w1, w2, w3;
+template <class A>
+struct MandelbrotHC : FourComponentQuadraticBound<A> {
+  using Base = FourComponentQuadraticBound<A>;
+  using Base::z0, Base::z1, Base::z2, Base::z3;
+  Num<A> w0, w1, w2, w3;
 
-  template <class F> void numbers(F&& f) { numbers_with(f, w0, w1, w2, w3); }
+  template <class F> void numbers(F&& f) { this->numbers_with(f, w0, w1, w2, w3); }
 
-  void setup() {
-    quadratic_setup();
-    squares();
+  void setup(A& a) {
+    this->quadratic_setup(a);
+    this->squares(a);
   }
-  bool escapes() { return norm_exceeds(); }
+  bool escapes(A& a) { return this->norm_exceeds(a); }
 
   // Every new component reads the old ones, so they are built apart from z.
-  void step() {
-    hypercomplex_square_plus(*this, tmp, w0, w1, w2, w3);
-    mpfr_swap(z0, w0), mpfr_swap(z1, w1), mpfr_swap(z2, w2), mpfr_swap(z3, w3);
-    squares();
+  void step(A& a) {
+    hypercomplex_square_plus(a, *this, this->tmp, w0, w1, w2, w3);
+    a.swap(z0, w0), a.swap(z1, w1), a.swap(z2, w2), a.swap(z3, w3);
+    this->squares(a);
   }
 };
 

@@ -6,29 +6,34 @@
 
 namespace pv {
 
-struct MandelbrotQtn : FourComponentQuadraticBound {
+template <class A>
+struct MandelbrotQtn : FourComponentQuadraticBound<A> {
+  using Base = FourComponentQuadraticBound<A>;
+  using Base::z0, Base::z1, Base::z2, Base::z3, Base::c0, Base::c1, Base::c2, Base::c3,
+      Base::sq0, Base::sq1, Base::sq2, Base::sq3;
+
   // The squares of each iterate are taken once, at the end of the step that
   // makes it, and serve both its test and its step.
-  void setup() {
-    quadratic_setup();
-    squares();
+  void setup(A& a) {
+    this->quadratic_setup(a);
+    this->squares(a);
   }
-  bool escapes() { return norm_exceeds(); }
+  bool escapes(A& a) { return this->norm_exceeds(a); }
 
   // The vector part reads the old z0, so it is updated first and in place;
   // the real part needs only the squares.
-  void step() {
-    twice_product(z1, z0, z1);  // z1 = ((z0·z1)·2) + c1
-    mpfr_add(z1, z1, c1, R);
-    twice_product(z2, z0, z2);  // z2 = ((z0·z2)·2) + c2
-    mpfr_add(z2, z2, c2, R);
-    twice_product(z3, z0, z3);  // z3 = ((z0·z3)·2) + c3
-    mpfr_add(z3, z3, c3, R);
-    mpfr_sub(z0, sq0, sq1, R);  // z0 = (((sq0 − sq1) − sq2) − sq3) + c0
-    mpfr_sub(z0, z0, sq2, R);
-    mpfr_sub(z0, z0, sq3, R);
-    mpfr_add(z0, z0, c0, R);
-    squares();
+  void step(A& a) {
+    twice_product(a, z1, z0, z1);  // z1 = ((z0·z1)·2) + c1
+    a.add(z1, z1, c1);
+    twice_product(a, z2, z0, z2);  // z2 = ((z0·z2)·2) + c2
+    a.add(z2, z2, c2);
+    twice_product(a, z3, z0, z3);  // z3 = ((z0·z3)·2) + c3
+    a.add(z3, z3, c3);
+    a.sub(z0, sq0, sq1);           // z0 = (((sq0 − sq1) − sq2) − sq3) + c0
+    a.sub(z0, z0, sq2);
+    a.sub(z0, z0, sq3);
+    a.add(z0, z0, c0);
+    this->squares(a);
   }
 };
 

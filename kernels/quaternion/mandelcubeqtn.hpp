@@ -6,8 +6,9 @@
 
 namespace pv {
 
-struct MandelcubeQtn : QuaternionCube {
-  void setup() { quadratic_setup(); }
+template <class A>
+struct MandelcubeQtn : QuaternionCube<A> {
+  void setup(A& a) { this->quadratic_setup(a); }
 };
 
 }  // namespace pv

@@ -20,23 +20,26 @@ inline double exact_cubic_radius(double m) {
   return (2 / sqrt3) * std::cos(std::acos(((3 * sqrt3) * m) / 2) / 3);
 }
 
-struct MandelcubeQtnExactBound : QuaternionCube {
-  void setup() {
-    const double d0 = mpfr_get_d(c0, R), d1 = mpfr_get_d(c1, R), d2 = mpfr_get_d(c2, R),
-                 d3 = mpfr_get_d(c3, R);
+template <class A>
+struct MandelcubeQtnExactBound : QuaternionCube<A> {
+  using Base = QuaternionCube<A>;
+  using Base::c0, Base::c1, Base::c2, Base::c3;
+
+  void setup(A& a) {
+    const double d0 = a.get_d(c0), d1 = a.get_d(c1), d2 = a.get_d(c2), d3 = a.get_d(c3);
     const double m = std::sqrt(((d0 * d0 + d1 * d1) + d2 * d2) + d3 * d3);
     const double r = exact_cubic_radius(m);
-    if (std::isfinite(r) || !finite_c()) {
-      mpfr_set_d(bound, r * r, R);
+    if (std::isfinite(r) || !finite_c(a)) {
+      a.set_d(this->bound, r * r);
       return;
     }
     // |c| too large for double: the quadratic escape bound, never below R².
-    quadratic_setup();
+    this->quadratic_setup(a);
   }
 
  private:
-  bool finite_c() const {
-    return mpfr_number_p(c0) && mpfr_number_p(c1) && mpfr_number_p(c2) && mpfr_number_p(c3);
+  bool finite_c(A& a) const {
+    return a.is_number(c0) && a.is_number(c1) && a.is_number(c2) && a.is_number(c3);
   }
 };
 

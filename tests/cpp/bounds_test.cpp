@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/bounds.hpp"
+#include "bench/prepared.hpp"
 #include "kernels/quaternion/mandelcubeqtnexactbound.hpp"
 #include "test_support.hpp"
 
@@ -15,17 +16,19 @@ using test::Number;
 
 double quadratic(mpfr_prec_t prec, double c0, double c1) {
   Number B(prec), t(prec), one(prec, 1), four(prec, 4), half(prec, 0.5), a(prec, c0), b(prec, c1);
-  sum_of_squares(B, t, a, b);
-  mpfr_sqrt(B, B, R);
-  quadratic_bound(B, t, B, one, four, times(half));
-  return mpfr_get_d(B, R);
+  Mpfr m(prec);
+  sum_of_squares(m, B, t, a, b);
+  mpfr_sqrt(B, B, MPFR_RNDN);
+  quadratic_bound(m, B, t, B, one, four, times<Mpfr>(half));
+  return mpfr_get_d(B, MPFR_RNDN);
 }
 
 double phoenix(mpfr_prec_t prec, double cNorm, double pNorm) {
   Number B(prec), a(prec), a2(prec), t(prec), c(prec, cNorm), p(prec, pNorm), one(prec, 1),
       two(prec, 2), four(prec, 4);
-  phoenix_bound(B, a, a2, t, B, c, p, one, two, four);
-  return mpfr_get_d(B, R);
+  Mpfr m(prec);
+  phoenix_bound(m, B, a, a2, t, B, c, p, one, two, four);
+  return mpfr_get_d(B, MPFR_RNDN);
 }
 
 TEST(QuadraticBound, ExactWhereTheRadiusIsAnInteger) {
@@ -56,8 +59,9 @@ TEST(PhoenixBound, ExactValues) {
 TEST(PhoenixBound, ScratchForTwiceCAppliesTheSameOperations) {
   Number B1(64), B2(64), u(64), a(64), a2(64), t(64), c(64, 0.3), p(64, 0.7), one(64, 1),
       two(64, 2), four(64, 4);
-  phoenix_bound(B1, a, a2, t, B1, c, p, one, two, four);
-  phoenix_bound(B2, a, a2, t, u, c, p, one, two, four);
+  Mpfr m(64);
+  phoenix_bound(m, B1, a, a2, t, B1, c, p, one, two, four);
+  phoenix_bound(m, B2, a, a2, t, u, c, p, one, two, four);
   EXPECT_TRUE(mpfr_equal_p(B1, B2));
 }
 
@@ -70,16 +74,9 @@ namespace {
 // The exact cubic bound as the kernel stores it, read back from the kernel's
 // number after its setup.
 double exact_bound(const char* c0, const char* c1, const char* c2, const char* c3, int prec) {
-  MandelcubeQtnExactBound k;
-  k.numbers([prec](auto&... x) { mpfr_inits2(prec, static_cast<mpfr_ptr>(x)..., static_cast<mpfr_ptr>(nullptr)); });
-  for (const Constant& c : k.constants()) set_constant(c);
   const char* text[] = {"0", "0", "0", "0", c0, c1, c2, c3};
-  const auto in = k.inputs();
-  for (std::size_t i = 0; i < in.size(); ++i) mpfr_set_str(in[i], text[i], 10, R);
-  k.setup();
-  const double b = mpfr_get_d(k.bound, R);
-  k.numbers([](auto&... x) { mpfr_clears(static_cast<mpfr_ptr>(x)..., static_cast<mpfr_ptr>(nullptr)); });
-  return b;
+  bench::Prepared<MandelcubeQtnExactBound> p(text, prec);
+  return mpfr_get_d(p.k.bound, MPFR_RNDN);
 }
 
 TEST(ExactCubicBound, BothBranchesGiveTheLargestRoot) {

@@ -14,11 +14,12 @@ using test::call;
 using test::captured;
 
 // A kernel without arithmetic, to count passes and steps of the loop.
+struct NoArithmetic {};
 struct CountingKernel {
   std::int64_t passes = 0, steps = 0;
   std::int64_t escapeAt = -1;
-  bool escapes() { return passes++ == escapeAt; }
-  void step() { ++steps; }
+  bool escapes(NoArithmetic&) { return passes++ == escapeAt; }
+  void step(NoArithmetic&) { ++steps; }
 };
 
 TEST(Loop, RunsCapPlusOnePassesAndReturnsTheEscapingPass) {
@@ -27,8 +28,9 @@ TEST(Loop, RunsCapPlusOnePassesAndReturnsTheEscapingPass) {
                         Case{0, 0, 0, 1, 0}, Case{0, -1, 0, 1, 1}, Case{5, -1, 5, 6, 6},
                         Case{5, 3, 3, 4, 3}, Case{5, 5, 5, 6, 5}}) {
     CountingKernel k;
+    NoArithmetic a;
     k.escapeAt = c.escapeAt;
-    EXPECT_EQ(iterate(k, c.cap), c.result) << c.cap << " " << c.escapeAt;
+    EXPECT_EQ(iterate(k, a, c.cap), c.result) << c.cap << " " << c.escapeAt;
     EXPECT_EQ(k.passes, c.passes);
     EXPECT_EQ(k.steps, c.steps);
   }
@@ -36,23 +38,28 @@ TEST(Loop, RunsCapPlusOnePassesAndReturnsTheEscapingPass) {
 
 TEST(Loop, LargestCapEndsAfterItsLastPassWithoutOverflow) {
   CountingKernel k;
-  EXPECT_EQ(iterate(k, INT32_MAX), INT32_MAX);
+  NoArithmetic a;
+  EXPECT_EQ(iterate(k, a, INT32_MAX), INT32_MAX);
   EXPECT_EQ(k.steps, std::int64_t{INT32_MAX} + 1);
 }
 
 template <class E>
-struct Throwing : Mandelbrot {
-  void step() { throw E("thrown in the loop"); }
+struct Throwing {
+  template <class A>
+  struct Kernel : Mandelbrot<A> {
+    void step(A&) { throw E("thrown in the loop"); }
+  };
 };
-struct ThrowingInt : Mandelbrot {
-  void step() { throw 42; }
+template <class A>
+struct ThrowingInt : Mandelbrot<A> {
+  void step(A&) { throw 42; }
 };
 
 TEST(Capture, RuntimeErrorsAndTheirDerivativesBecome1047WithTheirMessage) {
-  auto [count, out] = captured([] { return call<Throwing<std::runtime_error>>({"0", "0", "0", "0"}, 9, 53); });
+  auto [count, out] = captured([] { return call<Throwing<std::runtime_error>::Kernel>({"0", "0", "0", "0"}, 9, 53); });
   EXPECT_EQ(count, kResultRuntimeError);
   EXPECT_EQ(out, "Caught an error: thrown in the loop\n");
-  auto [derived, out2] = captured([] { return call<Throwing<std::range_error>>({"0", "0", "0", "0"}, 9, 53); });
+  auto [derived, out2] = captured([] { return call<Throwing<std::range_error>::Kernel>({"0", "0", "0", "0"}, 9, 53); });
   EXPECT_EQ(derived, -1047);
   EXPECT_EQ(out2, "Caught an error: thrown in the loop\n");
 }

@@ -11,7 +11,7 @@ namespace pv::test {
 
 using Runner = Count (*)(const std::vector<std::string>&, Count, int);
 
-template <class K>
+template <template <class> class K>
 Count runner(const std::vector<std::string>& text, Count cap, int precision) {
   return call<K>(text, cap, precision);
 }

@@ -103,11 +103,12 @@ Count reference_phoenix4(const std::vector<std::string>& s, Count cap, int prec,
     mpfr_set_str(p[i], s[8 + i].c_str(), 10, R);
     mpfr_set_si(y[i], 0, R);
   }
-  sum_of_squares(pn, t, p[0], p[1], p[2], p[3]);
+  Mpfr m(prec);
+  sum_of_squares(m, pn, t, p[0], p[1], p[2], p[3]);
   mpfr_sqrt(pn, pn, R);
-  sum_of_squares(cn, t, c[0], c[1], c[2], c[3]);
+  sum_of_squares(m, cn, t, c[0], c[1], c[2], c[3]);
   mpfr_sqrt(cn, cn, R);
-  phoenix_bound(B, a, a2, t, u, cn, pn, one, two, four);
+  phoenix_bound(m, B, a, a2, t, u, cn, pn, one, two, four);
   for (Count k = 0; k <= cap; ++k) {
     for (int i = 0; i < 4; ++i) mpfr_mul(sq[i], z[i], z[i], R);
     mpfr_add(n, sq[0], sq[1], R);
@@ -203,7 +204,7 @@ TEST(Identity, QuaternionCubeReducesToTheComplexCubeAtEveryPrecision) {
 // bits a squared norm may fall between them, so only points whose two bounds
 // are equal are compared. Most points qualify.
 struct Bounds {
-  explicit Bounds(int prec) {
+  explicit Bounds(int prec) : m(prec) {
     mpfr_inits2(prec, B, a, a2, t, u, c, p, one, two, four, static_cast<mpfr_ptr>(nullptr));
     mpfr_set_si(one, 1, R);
     mpfr_set_si(two, 2, R);
@@ -214,22 +215,23 @@ struct Bounds {
   void phoenix(const Point& x, bool hypot) {
     magnitude(c, x.c0, x.c1, hypot);
     magnitude(p, x.p0, x.p1, hypot);
-    phoenix_bound(B, a, a2, t, B, c, p, one, two, four);
+    phoenix_bound(m, B, a, a2, t, B, c, p, one, two, four);
   }
   void quadratic(const Point& x) {
     magnitude(c, x.c0, x.c1, false);
-    quadratic_bound(B, t, c, one, four, over(two));
+    quadratic_bound(m, B, t, c, one, four, over<Mpfr>(two));
   }
-  void magnitude(mpfr_ptr m, const std::string& re, const std::string& im, bool hypot) {
+  void magnitude(mpfr_ptr out, const std::string& re, const std::string& im, bool hypot) {
     mpfr_set_str(a, re.c_str(), 10, R);
     mpfr_set_str(a2, im.c_str(), 10, R);
     if (hypot) {
-      mpfr_hypot(m, a, a2, R);
+      mpfr_hypot(out, a, a2, R);
     } else {
-      sum_of_squares(m, t, a, a2);
-      mpfr_sqrt(m, m, R);
+      sum_of_squares(m, out, t, a, a2);
+      mpfr_sqrt(out, out, R);
     }
   }
+  Mpfr m;
   mpfr_t B, a, a2, t, u, c, p, one, two, four;
 };
 

@@ -15,18 +15,18 @@
 namespace pv::test {
 
 // Runs kernel K on the given strings; an empty list entry is never null.
-template <class K>
+template <template <class> class K>
 Count call(std::initializer_list<const char*> text, Count cap, int precision) {
-  Strings<K> s{};
+  Strings<K<Mpfr>> s{};
   EXPECT_EQ(text.size(), s.size());
   std::size_t i = 0;
   for (const char* t : text) s[i++] = t;
   return run<K>(s, cap, precision);
 }
 
-template <class K>
+template <template <class> class K>
 Count call(const std::vector<std::string>& text, Count cap, int precision) {
-  Strings<K> s{};
+  Strings<K<Mpfr>> s{};
   EXPECT_EQ(text.size(), s.size());
   for (std::size_t i = 0; i < s.size(); ++i) s[i] = text[i].c_str();
   return run<K>(s, cap, precision);
@@ -48,7 +48,7 @@ struct Number {
   ~Number() { mpfr_clear(x); }
   Number(const Number&) = delete;
   Number& operator=(const Number&) = delete;
-  operator mpfr_ptr() { return x; }
+  operator mpfr_t&() { return x; }
   mpfr_t x;
 };
 
