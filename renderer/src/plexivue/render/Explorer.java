@@ -78,6 +78,7 @@ public final class Explorer {
   private Navigator navigator;
   private Job job;
   private Palette palette;
+  private final Colouring colouring;
   private Progressive.Frame frame;
   private BufferedImage image;
   private String message;
@@ -90,6 +91,7 @@ public final class Explorer {
       settings.remove(o);
     }
     palette = options.palette;
+    colouring = options.saved.colouring;
     job = options.job;
     progressive = new Progressive(options.threads);
     navigator = new Navigator(job.view, this::bitsFor);
@@ -226,7 +228,7 @@ public final class Explorer {
 
   private void finished(Progressive.Frame f) {
     if (f != frame) return;
-    image = Main.image(f.counts(), f.w, f.h, palette, job.maxIterations);
+    image = Pictures.image(new SavedView(job, 1, false, palette, colouring), f.counts());
     refresh();
     refresh.stop();
     List<Consumer<Progressive.Frame>> watchers = new ArrayList<>(finishWatchers);
@@ -604,14 +606,9 @@ public final class Explorer {
       try {
         int[] counts = Renderer.render(options.job, Runtime.getRuntime().availableProcessors(),
             (d, n) -> {});
-        View sv = options.job.view;
-        BufferedImage picture = Main.image(counts, sv.pixelsWide, sv.pixelsHigh, options.palette,
-            options.job.maxIterations);
-        AtomicFile.write(target, stream -> {
-          if (!javax.imageio.ImageIO.write(picture, "png", stream)) {
-            throw new java.io.IOException("no PNG writer");
-          }
-        });
+        BufferedImage picture = Pictures.image(options.saved, counts);
+        AtomicFile.write(target,
+            stream -> Pictures.write(stream, options.format, options.saved, picture));
         result = "saved " + target.toAbsolutePath().normalize();
       } catch (AtomicFile.Unwritable e) {
         result = e.getMessage();

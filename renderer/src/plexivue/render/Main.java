@@ -5,7 +5,6 @@ import java.io.PrintStream;
 import java.math.BigDecimal;
 import java.nio.file.Path;
 import java.util.Locale;
-import javax.imageio.ImageIO;
 
 /** The command-line renderer: options in, a PNG out. */
 public final class Main {
@@ -39,9 +38,11 @@ public final class Main {
     Path output = options.output;
     try {
       AtomicFile.checkWritable(output);
+      if (options.counts != null) AtomicFile.checkWritable(options.counts);
     } catch (AtomicFile.Unwritable e) {
       return usage(err, e.getMessage());
     }
+    if (options.recolour != null) return Recolour.run(options, out, err);
     String unavailable = job.map.probe();
     if (unavailable != null) {
       err.println("render: map " + job.map.shortName + " is not available: " + unavailable);
@@ -50,6 +51,7 @@ public final class Main {
 
     View view = job.view;
     out.println(describe(job, options.threads));
+    out.println("  " + Recolour.describe(options));
     out.flush();
     Progress progress = new Progress(err, terminal, System::nanoTime);
     int[] counts;
@@ -61,12 +63,14 @@ public final class Main {
     }
     double seconds = progress.elapsedSeconds();
 
-    BufferedImage image = image(counts, view.pixelsWide, view.pixelsHigh, options.palette,
-        job.maxIterations);
+    BufferedImage image = Pictures.image(options.saved, counts);
     try {
-      AtomicFile.write(output, stream -> {
-        if (!ImageIO.write(image, "png", stream)) throw new java.io.IOException("no PNG writer");
-      });
+      AtomicFile.write(output,
+          stream -> Pictures.write(stream, options.format, options.saved, image));
+      if (options.counts != null) {
+        AtomicFile.write(options.counts,
+            stream -> CountsFile.write(stream, options.saved, counts));
+      }
     } catch (AtomicFile.Unwritable e) {
       err.println("render: " + e.getMessage());
       return FAILED;
@@ -85,16 +89,11 @@ public final class Main {
     if (errors > 0) {
       err.printf(Locale.ROOT, "render: %d points failed in the kernel (drawn magenta)%n", errors);
     }
+    String hint = Cap.hint(counts, job.maxIterations);
+    if (hint != null) err.println("render: " + hint);
     out.println("wrote " + output.toAbsolutePath().normalize());
+    if (options.counts != null) out.println("wrote " + options.counts.toAbsolutePath().normalize());
     return OK;
-  }
-
-  static BufferedImage image(int[] counts, int w, int h, Palette palette, int cap) {
-    BufferedImage image = new BufferedImage(w, h, BufferedImage.TYPE_INT_RGB);
-    int[] rgb = new int[counts.length];
-    for (int i = 0; i < counts.length; i++) rgb[i] = palette.colour(counts[i], cap);
-    image.setRGB(0, 0, w, h, rgb, 0, w);
-    return image;
   }
 
   static String describe(Job job, int threads) {

@@ -17,7 +17,7 @@ final class Options {
       "  --centre X,Y        centre of the view, decimals of any length (also --center)",
       "  --width W           width of the view, e.g. 3 or 1e-40 (default per map)",
       "  --size WxH          image size in pixels (default 800x600)",
-      "  --iterations N      iteration cap (default 500)",
+      "  --iterations N      iteration cap (default 500), or auto: growing with depth",
       "  --precision BITS    working precision, or auto (default): the bits that keep pixels",
       "                      apart + 32, raised to the cheapest of 53, 64 (hardware path),",
       "                      64k-1 (MPFR's faster path short of whole limbs) or 64k bits",
@@ -25,8 +25,20 @@ final class Options {
       "  --c A,B[,C,D]       fixed c on the z plane, and the non-varying components of c",
       "  --p A,B[,C,D]       p of the Phoenix maps (default -0.5)",
       "  --palette NAME      " + paletteNames() + " (default classic)",
+      "  --colouring NAME    histogram (default: the palette spread over the counts present)",
+      "                      or cyclic (a fixed cycle of the counts); also --coloring",
+      "  --density D         palette cycles over the picture (histogram), speed (cyclic); default 1",
+      "  --offset O          shift of the palette, in cycles (default 0)",
+      "  --aa N              N x N samples per pixel, averaged in linear light (default 1)",
       "  --threads N         worker threads (default: number of processors)",
-      "  -o, --output FILE   PNG file to write (default fractal.png)",
+      "  -o, --output FILE   picture to write, .png (with the view's parameters), .jpg, .jpeg",
+      "                      or .bmp (default fractal.png)",
+      "  --counts FILE       also write the escape counts (format: see README)",
+      "  --from FILE.png     start from a picture's saved parameters; options given override them",
+      "  --zoom-at X,Y       centre the next view on this pixel (0,0 the top left one)",
+      "  --factor F          zoom in by F (default 2 with --zoom-at; below 1 zooms out)",
+      "  --recolour FILE     colour a counts file again (only --palette, --colouring, --density,",
+      "                      --offset and -o apply); also --recolor",
       "  --list              list the maps and what each needs",
       "  -h, --help          show this help",
       "Fixed values fill the components in order; missing ones are 0. On the plane that varies,",
@@ -52,10 +64,23 @@ final class Options {
   Path output = Paths.get("fractal.png");
   /** The valued options as given, by their long names, in command-line order. */
   final Map<String, String> given = new LinkedHashMap<>();
+  OutputFormat format = OutputFormat.PNG;
+  /** The whole picture: the job plus anti-aliasing, palette and colouring. */
+  SavedView saved;
+  /** Where to write the counts, or null. */
+  Path counts;
+  /** The counts file to colour again, or null. */
+  Path recolour;
+
+  private static final String[] RECOLOUR_OPTIONS = {
+    "--recolour", "--palette", "--colouring", "--density", "--offset", "--output"
+  };
 
   private static final String[] VALUED = {
     "--map", "--plane", "--axes", "--centre", "--center", "--width", "--size", "--iterations",
-    "--precision", "--z", "--c", "--p", "--palette", "--threads", "--output", "-o"
+    "--precision", "--z", "--c", "--p", "--palette", "--threads", "--output", "-o",
+    "--colouring", "--coloring", "--density", "--offset", "--aa", "--counts", "--from",
+    "--zoom-at", "--factor", "--recolour", "--recolor"
   };
 
   static Options parse(String[] args) throws BadOption {
@@ -85,11 +110,37 @@ final class Options {
       }
       if (name.equals("--center")) name = "--centre";
       if (name.equals("-o")) name = "--output";
+      if (name.equals("--coloring")) name = "--colouring";
+      if (name.equals("--recolor")) name = "--recolour";
       if (given.put(name, value) != null) throw new BadOption(name + " given twice");
     }
     if (o.help || o.list) return o;
-    o.build(given);
+    // The saved parameters fill a copy: given stays the command line as typed.
+    Map<String, String> all = new LinkedHashMap<>(given);
+    o.underlaySaved(all);
+    o.build(all);
     return o;
+  }
+
+  /** Fills in what --from's picture or --recolour's counts file holds. */
+  private void underlaySaved(Map<String, String> given) throws BadOption {
+    if (given.containsKey("--recolour")) {
+      for (String option : given.keySet()) {
+        if (!Arrays.asList(RECOLOUR_OPTIONS).contains(option)) {
+          throw new BadOption("--recolour takes only --palette, --colouring, --density, --offset and -o, not "
+              + option);
+        }
+      }
+      recolour = path("--recolour", given.get("--recolour"));
+      try {
+        SavedView.underlay(given, CountsFile.readHeader(recolour).parameters(), recolour.toString());
+      } catch (java.io.IOException e) {
+        throw new BadOption("cannot read " + recolour + ": " + SavedView.why(e));
+      }
+    } else if (given.containsKey("--from")) {
+      Path from = path("--from", given.get("--from"));
+      SavedView.underlay(given, SavedView.readParameters(from), from.toString());
+    }
   }
 
   private void build(Map<String, String> given) throws BadOption {
@@ -140,14 +191,27 @@ final class Options {
       w = integer("--size", parts[0].trim(), 1, MAX_SIDE);
       h = integer("--size", parts[1].trim(), 1, MAX_SIDE);
     }
-    int cap = integer("--iterations", given.getOrDefault("--iterations", "500"), 0,
-        Integer.MAX_VALUE - 1);
+    if (given.containsKey("--zoom-at") || given.containsKey("--factor")) {
+      BigDecimal[] zoomed = PictureOptions.zoom(given, centre, width, w, h);
+      centre = new BigDecimal[] {zoomed[0], zoomed[1]};
+      width = zoomed[2];
+    }
+    int aa = given.containsKey("--aa")
+        ? integer("--aa", given.get("--aa"), 1, PictureOptions.MAX_AA) : 1;
+    if ((long) w * aa > MAX_SIDE || (long) h * aa > MAX_SIDE) {
+      throw new BadOption("--aa " + aa + " makes more than " + MAX_SIDE + " samples across or down");
+    }
+    String iterations = given.getOrDefault("--iterations", "500");
+    boolean capAuto = iterations.equalsIgnoreCase("auto");
+    int cap = capAuto
+        ? PictureOptions.autoCap(given, width, new BigDecimal(cPlane ? shape.cWidth : shape.zWidth))
+        : integer("--iterations", iterations, 0, Integer.MAX_VALUE - 1);
 
-    View view = new View(centre[0], centre[1], width, w, h);
+    View view = new View(centre[0], centre[1], width, w * aa, h * aa);
     String prec = given.getOrDefault("--precision", "auto");
     Precision precision;
     if (prec.equalsIgnoreCase("auto")) {
-      precision = Precision.auto(view);
+      precision = PictureOptions.autoPrecision(given, view, aa);
       if (precision.pixelBits + Precision.MARGIN_BITS > Precision.MAX_BITS) {
         throw new BadOption("--width " + width + " needs more than " + Precision.MAX_BITS + " bits");
       }
@@ -168,13 +232,25 @@ final class Options {
     if (given.containsKey("--output")) {
       String file = given.get("--output");
       if (file.isEmpty()) throw new BadOption("--output needs a file name");
-      try {
-        output = Paths.get(file);
-      } catch (java.nio.file.InvalidPathException e) {
-        throw new BadOption("--output " + file + " is not a valid path");
-      }
+      output = path("--output", file);
     }
+    format = OutputFormat.of(output);
+    // A folder is refused as such before rendering, whatever its name.
+    if (format == null && !java.nio.file.Files.isDirectory(output)) {
+      throw new BadOption("--output " + output + ": the name must end in " + OutputFormat.NAMES);
+    }
+    if (given.containsKey("--counts")) counts = path("--counts", given.get("--counts"));
     job = new Job(map, plane, axisX, axisY, z, c, p, view, cap, precision);
+    saved = new SavedView(job, aa, capAuto, palette, PictureOptions.colouring(given));
+  }
+
+  private static Path path(String option, String file) throws BadOption {
+    if (file.isEmpty()) throw new BadOption(option + " needs a file name");
+    try {
+      return Paths.get(file);
+    } catch (java.nio.file.InvalidPathException e) {
+      throw new BadOption(option + " " + file + " is not a valid path");
+    }
   }
 
   private static BigDecimal[] vector(String option, String text, int n, String[] defaults)
@@ -188,7 +264,7 @@ final class Options {
     return out;
   }
 
-  private static BigDecimal decimal(String option, String text) throws BadOption {
+  static BigDecimal decimal(String option, String text) throws BadOption {
     try {
       return new BigDecimal(text);
     } catch (NumberFormatException e) {
@@ -196,7 +272,7 @@ final class Options {
     }
   }
 
-  private static int integer(String option, String text, int min, int max) throws BadOption {
+  static int integer(String option, String text, int min, int max) throws BadOption {
     int v;
     try {
       v = Integer.parseInt(text);

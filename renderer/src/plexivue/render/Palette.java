@@ -3,11 +3,11 @@ package plexivue.render;
 import java.util.Locale;
 
 /**
- * Escape counts to colours. Each palette is a cyclic gradient through a few colour stops,
- * interpolated linearly so that neighbouring counts get neighbouring colours; the position in
- * the cycle grows with the square root of the count, which keeps bands near the set (high
- * counts) from crowding. Points that reach the cap share one colour; kernel errors show in a
- * loud one.
+ * Colour gradients. Each palette is a cyclic gradient through a few colour stops, interpolated
+ * linearly so that neighbouring positions get neighbouring colours. {@link #colour} is the
+ * cyclic mapping of counts: the position in the cycle grows with the square root of the count,
+ * which keeps bands near the set (high counts) from crowding. Points that reach the cap share
+ * one colour, distinct from the gradient; kernel errors show in a loud one.
  */
 enum Palette {
   CLASSIC("dark blue, white, gold", 0x000000,
@@ -24,7 +24,7 @@ enum Palette {
   static final int ERROR_COLOUR = 0xFF00FF;
 
   /** Counts per cycle at the start; later cycles are longer (square root). */
-  private static final double CYCLE = 24.0;
+  static final double CYCLE = 24.0;
 
   final String summary;
   final int inside;
@@ -51,8 +51,22 @@ enum Palette {
   int colour(int count, int cap) {
     if (count < 0) return ERROR_COLOUR;
     if (count >= cap) return inside;
-    double position = Math.sqrt(count) / Math.sqrt(CYCLE);
-    double scaled = (position - Math.floor(position)) * stops.length;
+    return at(cyclePosition(count));
+  }
+
+  /** Where the cyclic mapping puts a count, in cycles. */
+  static double cyclePosition(int count) {
+    return Math.sqrt(count) / Math.sqrt(CYCLE);
+  }
+
+  /** Number of colour stops: a position of 1/stops() moves from one stop to the next. */
+  int stops() {
+    return stops.length;
+  }
+
+  /** The gradient's colour at a position counted in cycles (only its fraction matters). */
+  int at(double cycles) {
+    double scaled = (cycles - Math.floor(cycles)) * stops.length;
     int i = (int) scaled;
     double t = scaled - i;
     return mix(stops[i % stops.length], stops[(i + 1) % stops.length], t);

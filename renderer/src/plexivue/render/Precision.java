@@ -47,6 +47,14 @@ final class Precision {
   }
 
   /**
+   * An automatic precision chosen earlier for this view (by a saved picture), kept so that the
+   * picture is made again with the bits it was made with.
+   */
+  static Precision keptAuto(int bits, View view) {
+    return new Precision(bits, pixelBits(view), true);
+  }
+
+  /**
    * Bits at which two numbers one pixel step apart, of magnitude up to the view's extent,
    * round to different binary values: the step must exceed one unit in the last place,
    * 2^(floor(log2 extent) + 1 - bits).

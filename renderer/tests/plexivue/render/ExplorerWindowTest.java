@@ -100,6 +100,12 @@ class ExplorerWindowTest {
     assertTrue(Files.exists(saved), "saved file");
     View sized = new View(view.centreX, view.centreY, view.width, 64, 48);
     assertPixelsEqual(render(sized, "sized.png"), ImageIO.read(saved.toFile()));
+    // The saved picture carries its view: the renderer makes it again byte for byte.
+    Path again = folder.resolve("again.png");
+    java.io.PrintStream quiet = new java.io.PrintStream(java.io.OutputStream.nullOutputStream());
+    assertEquals(Main.OK, Main.run(new String[] {"--from", saved.toString(), "-o", again.toString()},
+        quiet, quiet, false));
+    assertArrayEquals(Files.readAllBytes(saved), Files.readAllBytes(again));
   }
 
   // ---- helpers ----

@@ -1,0 +1,47 @@
+package plexivue.render;
+
+import java.awt.image.BufferedImage;
+import java.io.IOException;
+import java.io.OutputStream;
+import java.nio.file.Path;
+import java.util.Locale;
+import javax.imageio.ImageIO;
+
+/** The image formats a picture can be written in, chosen by the file name's extension. */
+enum OutputFormat {
+  PNG("png", "png"),
+  JPEG("jpeg", "jpg", "jpeg"),
+  BMP("bmp", "bmp");
+
+  /** ImageIO's name of the format. */
+  final String imageIoName;
+  private final String[] extensions;
+
+  OutputFormat(String imageIoName, String... extensions) {
+    this.imageIoName = imageIoName;
+    this.extensions = extensions;
+  }
+
+  /** The format of a file name, by its extension in any case; null when there is none. */
+  static OutputFormat of(Path file) {
+    Path name = file.getFileName();
+    if (name == null) return null;
+    String s = name.toString();
+    int dot = s.lastIndexOf('.');
+    if (dot < 0) return null;
+    String ext = s.substring(dot + 1).toLowerCase(Locale.ROOT);
+    for (OutputFormat f : values()) {
+      for (String e : f.extensions) {
+        if (e.equals(ext)) return f;
+      }
+    }
+    return null;
+  }
+
+  static final String NAMES = ".png, .jpg, .jpeg or .bmp";
+
+  /** Encodes an image without metadata (PNG pictures go through {@link Pictures}). */
+  void write(BufferedImage image, OutputStream out) throws IOException {
+    if (!ImageIO.write(image, imageIoName, out)) throw new IOException("no " + imageIoName + " writer");
+  }
+}

@@ -1,0 +1,48 @@
+package plexivue.render;
+
+import java.awt.image.BufferedImage;
+import java.io.IOException;
+import java.io.PrintStream;
+
+/** {@code --recolour}: a picture from a counts file, with no kernel call. */
+final class Recolour {
+  private Recolour() {}
+
+  static int run(Options options, PrintStream out, PrintStream err) {
+    CountsFile.Contents contents;
+    try {
+      contents = CountsFile.read(options.recolour);
+    } catch (IOException e) {
+      err.println("render: cannot read " + options.recolour + ": " + SavedView.why(e));
+      return Main.FAILED;
+    }
+    View grid = options.job.view;
+    if (contents.columns() != grid.pixelsWide || contents.rows() != grid.pixelsHigh
+        || contents.cap() != options.job.maxIterations) {
+      err.println("render: " + options.recolour + ": its header (" + contents.columns() + "x"
+          + contents.rows() + " samples, cap " + contents.cap()
+          + ") does not match its parameters");
+      return Main.FAILED;
+    }
+    BufferedImage image = Pictures.image(options.saved, contents.counts());
+    try {
+      AtomicFile.write(options.output,
+          stream -> Pictures.write(stream, options.format, options.saved, image));
+    } catch (AtomicFile.Unwritable e) {
+      err.println("render: " + e.getMessage());
+      return Main.FAILED;
+    }
+    out.println("recoloured " + options.recolour + ": " + describe(options));
+    out.println("wrote " + options.output.toAbsolutePath().normalize());
+    return Main.OK;
+  }
+
+  /** The picture's settings beyond the job, for the console. */
+  static String describe(Options options) {
+    SavedView v = options.saved;
+    return "picture " + v.pixelsWide() + "x" + v.pixelsHigh()
+        + (v.aa > 1 ? ", " + v.aa + "x" + v.aa + " samples per pixel" : "")
+        + ", palette " + v.palette.shortName() + ", colouring " + v.colouring.describe()
+        + (v.capAuto ? ", cap auto" : "");
+  }
+}
