@@ -41,7 +41,46 @@ final class CountsFile {
   /** A counts file's contents. */
   record Contents(int columns, int rows, int cap, List<Png.Text> parameters, int[] counts) {}
 
+  /**
+   * Type of the PNG chunk that carries counts inside a picture file (ancillary, private, not
+   * safe to copy: it belongs to the pixels).
+   */
+  static final String CHUNK = "pvCN";
+
   private CountsFile() {}
+
+  /**
+   * Counts as a PNG chunk: the little-endian 32-bit integers of the counts file's body,
+   * deflated. A band of a picture carries its rows' counts this way, so that the picture
+   * joined from bands can be coloured from the whole grid.
+   */
+  static Png.Chunk chunk(int[] counts) {
+    ByteBuffer raw = ByteBuffer.allocate(4 * counts.length).order(ByteOrder.LITTLE_ENDIAN);
+    raw.asIntBuffer().put(counts);
+    java.io.ByteArrayOutputStream bytes = new java.io.ByteArrayOutputStream();
+    try (java.util.zip.DeflaterOutputStream out = new java.util.zip.DeflaterOutputStream(bytes)) {
+      out.write(raw.array());
+    } catch (IOException e) {
+      throw new java.io.UncheckedIOException(e);
+    }
+    return new Png.Chunk(CHUNK, bytes.toByteArray());
+  }
+
+  /** The counts of a {@link #chunk}; IOException when it is damaged or not of that length. */
+  static int[] fromChunk(Png.Chunk chunk, int length) throws IOException {
+    if (!chunk.type().equals(CHUNK)) throw new IOException("not a counts chunk");
+    byte[] raw;
+    try (InputStream in = new java.util.zip.InflaterInputStream(
+        new java.io.ByteArrayInputStream(chunk.data()))) {
+      raw = in.readNBytes(4 * length + 1);
+    } catch (java.util.zip.ZipException e) {
+      throw new IOException("damaged counts chunk");
+    }
+    if (raw.length != 4L * length) throw new IOException("the counts chunk holds the wrong number of counts");
+    int[] counts = new int[length];
+    ByteBuffer.wrap(raw).order(ByteOrder.LITTLE_ENDIAN).asIntBuffer().get(counts);
+    return counts;
+  }
 
   static void write(OutputStream stream, SavedView view, int[] counts) throws IOException {
     View grid = view.job.view;

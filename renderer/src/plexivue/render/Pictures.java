@@ -11,6 +11,15 @@ import java.util.List;
  * anti-aliasing samples averaged per pixel in linear light, and the encoded file, whose PNG
  * form carries the view's parameters. Everything here is a function of the view and the counts
  * alone, so equal counts give equal bytes whoever computed them.
+ *
+ * <p>Bands of one picture: the default colouring depends on the counts of the whole grid, so a
+ * band coloured from its own rows differs from the same rows of the whole picture. A band's
+ * PNG therefore carries the whole picture's chunks ({@link SavedView#chunks} of the whole
+ * view, unchanged and first), then, as extra chunks, a text chunk naming the band and a
+ * {@link CountsFile#chunk} with the counts of its rows of samples. Its pixels are only a
+ * preview. The join reads the whole view back from a band ({@code --from} ignores the extra
+ * chunks), puts the bands' counts together and writes {@link #image} of the whole grid with
+ * {@link #write}: the very bytes of the picture rendered whole.
  */
 final class Pictures {
   private static final double[] LINEAR = new double[256];

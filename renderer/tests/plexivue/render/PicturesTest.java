@@ -155,6 +155,39 @@ class PicturesTest {
   }
 
   @Test
+  void bandsCarryTheirCountsAndJoinIntoTheWholePictureByteForByte() throws Exception {
+    SavedView whole = Options.parse(new String[] {"--size", "5x4", "--aa", "2"}).saved;
+    int[] counts = SavedViewTest.grid(whole);
+    ByteArrayOutputStream expected = new ByteArrayOutputStream();
+    Pictures.write(expected, OutputFormat.PNG, whole, Pictures.image(whole, counts));
+
+    // Two bands of pixel rows 0-1 and 2-3: sample rows 0-3 and 4-7 of 10 columns.
+    int[][] bands = {Arrays.copyOfRange(counts, 0, 40), Arrays.copyOfRange(counts, 40, 80)};
+    Path[] files = new Path[2];
+    for (int b = 0; b < 2; b++) {
+      ByteArrayOutputStream tile = new ByteArrayOutputStream();
+      // The preview pixels do not matter to the join; the whole view's chunks come first.
+      Pictures.write(tile, OutputFormat.PNG, whole, Pictures.image(whole, counts),
+          java.util.List.of(Png.Chunk.text("plexivue.tile", b + "/2"), CountsFile.chunk(bands[b])));
+      files[b] = Files.write(dir.resolve("tile" + b + ".png"), tile.toByteArray());
+    }
+    SavedView back = SavedView.read(files[1]);
+    assertEquals(whole.parameters(), back.parameters(), "a band holds the whole view");
+    int[] joined = new int[80];
+    for (int b = 0; b < 2; b++) {
+      Png.Chunk chunk = Png.read(files[b], CountsFile.CHUNK).get(0);
+      System.arraycopy(CountsFile.fromChunk(chunk, 40), 0, joined, 40 * b, 40);
+    }
+    ByteArrayOutputStream join = new ByteArrayOutputStream();
+    Pictures.write(join, OutputFormat.PNG, back, Pictures.image(back, joined));
+    assertArrayEquals(expected.toByteArray(), join.toByteArray());
+
+    IOException wrong = assertThrows(IOException.class,
+        () -> CountsFile.fromChunk(CountsFile.chunk(bands[0]), 41));
+    assertTrue(wrong.getMessage().contains("wrong number"), wrong.getMessage());
+  }
+
+  @Test
   void tileChunksFollowTheViewsAndWriteIdenticallyEachTime() throws Exception {
     SavedView view = Options.parse(new String[] {"--size", "5x4"}).saved;
     int[] counts = SavedViewTest.grid(view);
