@@ -59,7 +59,7 @@ public final class Explorer {
       "  about the cursor, a middle or Shift drag pans. Keys: arrows pan by a tenth, Home",
       "  returns to the map's default view, Alt+Left/Right or Backspace walk the history,",
       "  ] and [ double and halve the cap, Ctrl+S saves a PNG, Ctrl+C copies the render",
-      "  command line of the view.");
+      "  command line of the view. --from FILE.png reopens a view saved by explore or render.");
 
   private static final int REFRESH_MILLIS = 50;
   private static final int CLICK_SLOP = 4;
@@ -85,9 +85,23 @@ public final class Explorer {
 
   Explorer(Options options) {
     settings.putAll(options.given);
-    // The view is the navigator's, the palette and threads are kept apart.
+    String from = settings.remove("--from");
+    if (from != null) {
+      // A saved picture's parameters become plain settings, under those given.
+      Map<String, String> saved = new LinkedHashMap<>();
+      try {
+        SavedView.underlay(saved, SavedView.readParameters(Path.of(from)), from);
+      } catch (Options.BadOption e) {
+        throw new IllegalStateException(e.getMessage(), e);  // parsed once already
+      }
+      saved.forEach((k, v) -> {
+        if (k.startsWith("--")) settings.putIfAbsent(k, v);
+      });
+    }
+    // The view is the navigator's, the palette and threads are kept apart; what makes a
+    // start view only (a zoom from it) or a file is not a setting.
     for (String o : new String[] {"--centre", "--width", "--size", "--output", "--palette",
-        "--threads"}) {
+        "--threads", "--zoom-at", "--factor", "--counts", "--aa"}) {
       settings.remove(o);
     }
     palette = options.palette;
@@ -117,6 +131,10 @@ public final class Explorer {
     if (options.help) {
       out.println(USAGE);
       return Main.OK;
+    }
+    if (options.given.containsKey("--recolour")) {
+      err.println("explore: --recolour makes a picture from saved counts; use render for it");
+      return Main.USAGE;
     }
     if (GraphicsEnvironment.isHeadless()) {
       err.println("explore: no display available (set DISPLAY, or run under xvfb-run)");

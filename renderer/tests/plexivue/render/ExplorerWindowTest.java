@@ -106,6 +106,23 @@ class ExplorerWindowTest {
     assertEquals(Main.OK, Main.run(new String[] {"--from", saved.toString(), "-o", again.toString()},
         quiet, quiet, false));
     assertArrayEquals(Files.readAllBytes(saved), Files.readAllBytes(again));
+
+    // And the explorer reopens it: the same view, the same pixels.
+    Options reopen = Options.parse(new String[] {"--from", saved.toString()});
+    Explorer second = onEdt(() -> Explorer.open(reopen));
+    try {
+      CompletableFuture<BufferedImage> done = new CompletableFuture<>();
+      SwingUtilities.invokeAndWait(() -> second.whenFinished(f -> done.complete(
+          second.finishedImage())));
+      assertPixelsEqual(ImageIO.read(saved.toFile()), done.get(60, TimeUnit.SECONDS));
+      View v = onEdt(second::view);
+      assertEquals(0, v.centreX.compareTo(view.centreX));
+      assertEquals(0, v.width.compareTo(view.width));
+      assertTrue(onEdt(() -> second.commandLine(v)).stream().noneMatch(a -> a.equals("--from")),
+          "the reopened settings are plain values");
+    } finally {
+      SwingUtilities.invokeAndWait(() -> second.window().dispose());
+    }
   }
 
   // ---- helpers ----
