@@ -70,14 +70,26 @@ final class SavedView {
     add(out, "size", pixelsWide() + "x" + pixelsHigh());
     add(out, "cap", (capAuto ? "auto " : "") + job.maxIterations);
     add(out, "precision", (job.precision.automatic ? "auto " : "") + job.precision.bits);
-    add(out, "z", list(job.z));
-    add(out, "c", list(job.c));
+    add(out, "z", list(fixed(job.z, job.plane == Job.Plane.Z)));
+    add(out, "c", list(fixed(job.c, job.plane == Job.Plane.C)));
     if (job.p != null) add(out, "p", list(job.p));
     add(out, "palette", palette.shortName());
     add(out, "colouring", colouring.method.shortName());
     add(out, "density", colouring.density.toString());
     add(out, "offset", colouring.offset.toString());
     add(out, "aa", Integer.toString(aa));
+    return out;
+  }
+
+  /**
+   * A fixed vector as the picture uses it: on the plane that varies, the two varying
+   * components are 0 (each pixel supplies them), whatever was typed there.
+   */
+  private BigDecimal[] fixed(BigDecimal[] values, boolean varies) {
+    if (!varies) return values;
+    BigDecimal[] out = values.clone();
+    out[job.axisX] = BigDecimal.ZERO;
+    out[job.axisY] = BigDecimal.ZERO;
     return out;
   }
 
@@ -112,6 +124,15 @@ final class SavedView {
       throws Options.BadOption {
     Map<String, String> options = options(saved);
     if (options.isEmpty()) throw new Options.BadOption(source + " holds no view parameters");
+    // Another map given: the saved values that do not fit it are left to its defaults.
+    FractalMap was = FractalMap.byName(options.getOrDefault("--map", "mandelbrot"));
+    FractalMap now = given.containsKey("--map") ? FractalMap.byName(given.get("--map")) : was;
+    if (was != null && now != null && now != was) {
+      if (now.components != was.components) {
+        for (String key : new String[] {"--z", "--c", "--p", "--axes"}) options.remove(key);
+      }
+      if (!now.takesP) options.remove("--p");
+    }
     for (Map.Entry<String, String> e : options.entrySet()) given.putIfAbsent(e.getKey(), e.getValue());
   }
 

@@ -97,6 +97,31 @@ class SavedViewTest {
     assertEquals(777, resized.maxIterations, "the cap depends on the width alone");
   }
 
+  @ParameterizedTest(name = "{0} from {1}")
+  @CsvSource(delimiter = '|', value = {
+    // saved picture's options | options given with --from | expected z | c | p
+    "--map phoenixqtn --p 0.1,0.2,0.3,0.4 --z 0.5,0,0,0 | --map mandelbrot | 0,0 | 0,0 | ",
+    "--map phoenix --p 0.1,0.2 --z 0.5,0.25 | --map mandelbrot | 0.5,0.25 | 0,0 | ",
+    "--map mandelbrot --z 0.5,0.25 | --map phoenix | 0.5,0.25 | 0,0 | -0.5,0",
+    "--map mandelbrotqtn --c 0.7,0.8,0.1,0.2 --axes 0,2 | --map looptetra2qtn | 0,0,0,0 | 0,0.8,0,0.2 | ",
+  })
+  void anotherMapKeepsTheSavedValuesThatFitIt(String saved, String given, String z, String c,
+      String p) throws Exception {
+    SavedView view = Options.parse((saved.trim() + " --size 4x3").split(" ")).saved;
+    Path png = dir.resolve("s.png");
+    try (OutputStream out = Files.newOutputStream(png)) {
+      Pictures.write(out, OutputFormat.PNG, view, Pictures.image(view, grid(view)));
+    }
+    List<String> args = new ArrayList<>(List.of("--from", png.toString()));
+    args.addAll(List.of(given.trim().split(" ")));
+    SavedView next = Options.parse(args.toArray(new String[0])).saved;
+    java.util.Map<String, String> text = new java.util.HashMap<>();
+    for (Png.Text t : next.parameters()) text.put(t.keyword(), t.text());
+    assertEquals(z, text.get("plexivue.z"));
+    assertEquals(c, text.get("plexivue.c"), "the varying components saved as 0");
+    assertEquals(p, text.get("plexivue.p"));
+  }
+
   @ParameterizedTest(name = "{0} at {3},{4} by {5}")
   @CsvSource(delimiter = '|', value = {
     // centre x, y | width | size | x, y | factor | new centre x, y | new width
