@@ -1,19 +1,44 @@
 package plexivue.render;
 
+import java.io.BufferedOutputStream;
+import java.io.FilterOutputStream;
 import java.io.IOException;
 import java.io.OutputStream;
+import java.net.StandardProtocolFamily;
+import java.net.UnixDomainSocketAddress;
+import java.nio.channels.Channels;
+import java.nio.channels.FileChannel;
+import java.nio.channels.FileLock;
+import java.nio.channels.SocketChannel;
+import java.nio.file.AccessDeniedException;
+import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.FileSystemException;
 import java.nio.file.Files;
+import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.NotDirectoryException;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
+import java.nio.file.StandardOpenOption;
+import java.nio.file.attribute.BasicFileAttributes;
+import java.nio.file.attribute.FileAttribute;
+import java.nio.file.attribute.PosixFileAttributeView;
+import java.nio.file.attribute.PosixFileAttributes;
+import java.nio.file.attribute.PosixFilePermission;
 import java.nio.file.attribute.PosixFilePermissions;
+import java.util.EnumSet;
+import java.util.Set;
 
 /**
- * Writes a file under its real name only when it is complete: the bytes go to a hidden
- * temporary file in the same folder, which is then renamed over the target in one step. A
- * failed or interrupted write leaves the target as it was.
+ * Writes a picture to where the user asked, without ever leaving a half-written file under the
+ * real name or touching a file other than the one asked for.
+ *
+ * <p>A regular file (or a new one) is replaced atomically: the bytes go to a temporary file
+ * created exclusively beside it, written, given the mode of the file it replaces and synced
+ * through the one handle that created it, and renamed over the target; the folder is synced
+ * after. A new file gets 0666 less the umask. A symbolic link is followed and its final target
+ * replaced, the link kept. A device or a FIFO is written into directly, a Unix socket through a
+ * connection: nothing is renamed over them.
  */
 final class AtomicFile {
   /** Writes the whole content to the stream. */
@@ -30,75 +55,311 @@ final class AtomicFile {
     }
   }
 
+  private enum Kind { MISSING, REGULAR, FOLDER, SOCKET, OTHER }
+
+  private static final int MAX_LINKS = 40;
+  private static final Set<PosixFilePermission> GROUP = EnumSet.of(PosixFilePermission.GROUP_READ,
+      PosixFilePermission.GROUP_WRITE, PosixFilePermission.GROUP_EXECUTE);
+
   private AtomicFile() {}
 
   /**
    * Checks before a long render that the target can be written: its folder exists and takes a
-   * new file, and the target is not a folder.
+   * new file, or it is a device or FIFO open to writing, and it is not a folder.
    */
   static void checkWritable(Path target) throws Unwritable {
-    Path folder = folderOf(target);
-    if (Files.isDirectory(target)) throw new Unwritable("output " + target + " is a folder");
-    if (!Files.exists(folder)) throw new Unwritable("output folder " + folder + " does not exist");
-    if (!Files.isDirectory(folder)) throw new Unwritable("output folder " + folder + " is not a folder");
-    try {
-      Files.delete(createTemp(target));
-    } catch (IOException e) {
-      throw new Unwritable("cannot write in " + folder + ": " + reason(e));
+    Path real = resolve(target);
+    switch (kind(real)) {
+      case FOLDER:
+        throw new Unwritable("output " + target + " is a folder");
+      case SOCKET:
+        return;
+      case OTHER:
+        if (!Files.isWritable(real)) throw new Unwritable("permission denied: cannot write into " + real);
+        return;
+      default:
+        Path folder = real.getParent();
+        Temp temp = Temp.create(folder, real.getFileName().toString(), null);
+        temp.discard();
     }
   }
 
   static void write(Path target, Content content) throws Unwritable {
-    Path temp;
-    try {
-      temp = createTemp(target);
-    } catch (IOException e) {
-      throw new Unwritable("cannot write in " + folderOf(target) + ": " + reason(e));
+    Path real = resolve(target);
+    switch (kind(real)) {
+      case FOLDER:
+        throw new Unwritable("output " + target + " is a folder");
+      case SOCKET:
+        send(real, content);
+        return;
+      case OTHER:
+        writeInto(real, content);
+        return;
+      default:
+        replace(real, content);
     }
-    Path absolute = temp;
-    Thread cleanup = new Thread(() -> deleteQuietly(absolute));
+  }
+
+  /**
+   * The file a target name leads to: its folder's real path, and symbolic links followed to
+   * the end, which need not exist yet.
+   */
+  static Path resolve(Path target) throws Unwritable {
+    Path p = target.toAbsolutePath();
+    for (int links = 0; ; links++) {
+      Path name = p.getFileName();
+      Path parent = p.getParent();
+      if (name == null || parent == null) return p;
+      Path folder;
+      try {
+        folder = parent.toRealPath();
+      } catch (NoSuchFileException e) {
+        throw new Unwritable("output folder " + parent + " does not exist");
+      } catch (IOException e) {
+        throw new Unwritable("output folder " + parent + ": " + reason(e));
+      }
+      if (!Files.isDirectory(folder)) throw new Unwritable("output folder " + parent + " is not a folder");
+      p = folder.resolve(name);
+      if (!Files.isSymbolicLink(p)) return p;
+      if (links == MAX_LINKS) throw new Unwritable("output " + target + ": too many levels of symbolic links");
+      try {
+        p = folder.resolve(Files.readSymbolicLink(p));
+      } catch (IOException e) {
+        throw new Unwritable("output " + p + ": " + reason(e));
+      }
+    }
+  }
+
+  private static Kind kind(Path p) throws Unwritable {
+    BasicFileAttributes a;
+    try {
+      a = Files.readAttributes(p, BasicFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
+    } catch (NoSuchFileException e) {
+      return Kind.MISSING;
+    } catch (IOException e) {
+      throw new Unwritable("output " + p + ": " + reason(e));
+    }
+    if (a.isDirectory()) return Kind.FOLDER;
+    if (a.isRegularFile()) return Kind.REGULAR;
+    try {
+      int mode = (Integer) Files.getAttribute(p, "unix:mode", LinkOption.NOFOLLOW_LINKS);
+      if ((mode & 0170000) == 0140000) return Kind.SOCKET;
+    } catch (IOException | RuntimeException e) {
+      // No unix view: treat it as a device, which open() reports on if it is not one.
+    }
+    return Kind.OTHER;
+  }
+
+  private static void replace(Path real, Content content) throws Unwritable {
+    Path folder = real.getParent();
+    String name = real.getFileName().toString();
+    TempName.removeStale(folder, name);
+    PosixFileAttributes old = null;
+    try {
+      old = Files.readAttributes(real, PosixFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
+    } catch (IOException | UnsupportedOperationException e) {
+      // A new file, or no POSIX attributes to keep.
+    }
+    Temp temp = Temp.create(folder, name, old == null ? null : old.permissions());
+    Thread cleanup = new Thread(temp::discard);
     Runtime.getRuntime().addShutdownHook(cleanup);
     try {
-      try (OutputStream out = Files.newOutputStream(temp)) {
-        content.writeTo(out);
+      OutputStream out = stream(Channels.newOutputStream(temp.channel));
+      content.writeTo(out);
+      out.flush();
+      Path handle = Handle.available() ? Handle.of(temp.path) : null;
+      if (handle != null && old != null) keepOwnerAndMode(handle, old);
+      temp.channel.force(true);
+      if (handle != null && !Handle.key(handle).equals(Files.readAttributes(temp.path,
+          BasicFileAttributes.class, LinkOption.NOFOLLOW_LINKS).fileKey())) {
+        throw new IOException("the temporary file " + temp.path + " was replaced while being written");
       }
-      try {
-        Files.setPosixFilePermissions(temp, PosixFilePermissions.fromString("rw-r--r--"));
-      } catch (UnsupportedOperationException e) {
-        // Not a POSIX file system: the temporary file's default permissions stay.
-      }
-      Files.move(temp, target, StandardCopyOption.ATOMIC_MOVE);
+      Files.move(temp.path, real, StandardCopyOption.ATOMIC_MOVE);
+      temp.renamed = true;
+      syncFolder(folder);
     } catch (IOException e) {
-      deleteQuietly(temp);
-      throw new Unwritable("cannot write " + target + ": " + reason(e));
+      throw new Unwritable(failure(real, folder, e, !temp.renamed));
     } finally {
-      deleteQuietly(temp);
+      temp.discard();
       try {
         Runtime.getRuntime().removeShutdownHook(cleanup);
       } catch (IllegalStateException e) {
-        // Already shutting down: the hook runs and deletes the temporary file.
+        // Already shutting down: the hook runs and removes the temporary file.
       }
     }
   }
 
-  private static Path createTemp(Path target) throws IOException {
-    return Files.createTempFile(folderOf(target), "." + target.getFileName() + ".", ".tmp");
-  }
-
-  private static Path folderOf(Path target) {
-    Path parent = target.toAbsolutePath().normalize().getParent();
-    return parent == null ? target.toAbsolutePath().getRoot() : parent;
-  }
-
-  private static void deleteQuietly(Path p) {
+  // The owner and group (where this user may set them) and the mode of the replaced file, set
+  // through the open handle. Group rights are not passed on to a group the file did not have.
+  private static void keepOwnerAndMode(Path handle, PosixFileAttributes old) throws IOException {
+    PosixFileAttributeView view = Files.getFileAttributeView(handle, PosixFileAttributeView.class);
     try {
-      Files.deleteIfExists(p);
+      view.setOwner(old.owner());
     } catch (IOException e) {
-      // Best effort: a stray hidden temporary file is harmless.
+      // Only root may give a file to another user; the writer keeps it.
+    }
+    try {
+      view.setGroup(old.group());
+    } catch (IOException e) {
+      // Not a member of that group.
+    }
+    Set<PosixFilePermission> mode = EnumSet.noneOf(PosixFilePermission.class);
+    mode.addAll(old.permissions());
+    if (!view.readAttributes().group().equals(old.group())) mode.removeAll(GROUP);
+    view.setPermissions(mode);
+  }
+
+  private static void syncFolder(Path folder) throws IOException {
+    FileChannel dir;
+    try {
+      dir = FileChannel.open(folder, StandardOpenOption.READ);
+    } catch (IOException | UnsupportedOperationException e) {
+      return; // a platform that cannot open folders: the rename is as durable as it makes it
+    }
+    try (dir) {
+      dir.force(true);
     }
   }
 
-  private static String reason(IOException e) {
+  private static void writeInto(Path real, Content content) throws Unwritable {
+    try (FileChannel ch = FileChannel.open(real, StandardOpenOption.WRITE, LinkOption.NOFOLLOW_LINKS)) {
+      if (Handle.available()
+          && Files.readAttributes(Handle.of(real), BasicFileAttributes.class).isRegularFile()) {
+        throw new IOException("it became a regular file while being opened");
+      }
+      OutputStream out = stream(Channels.newOutputStream(ch));
+      content.writeTo(out);
+      out.flush();
+    } catch (IOException e) {
+      throw new Unwritable(failure(real, null, e, false));
+    }
+  }
+
+  private static void send(Path socket, Content content) throws Unwritable {
+    try (SocketChannel ch = SocketChannel.open(StandardProtocolFamily.UNIX)) {
+      ch.connect(UnixDomainSocketAddress.of(socket));
+      OutputStream out = stream(Channels.newOutputStream(ch));
+      content.writeTo(out);
+      out.flush();
+      ch.shutdownOutput();
+    } catch (IOException e) {
+      throw new Unwritable("cannot write to socket " + socket + ": " + reason(e));
+    }
+  }
+
+  // Buffered, and not closed by the content: the channel is closed here, after the sync.
+  private static OutputStream stream(OutputStream raw) {
+    return new BufferedOutputStream(new Unclosed(raw), 1 << 16);
+  }
+
+  private static final class Unclosed extends FilterOutputStream {
+    Unclosed(OutputStream out) {
+      super(out);
+    }
+
+    @Override
+    public void write(byte[] b, int off, int len) throws IOException {
+      out.write(b, off, len);
+    }
+
+    @Override
+    public void close() throws IOException {
+      flush();
+    }
+  }
+
+  /** A temporary file beside the target, open for writing and locked by this process. */
+  private static final class Temp {
+    final Path path;
+    final FileChannel channel;
+    boolean renamed;
+    private boolean discarded;
+
+    private Temp(Path path, FileChannel channel) {
+      this.path = path;
+      this.channel = channel;
+    }
+
+    // Created exclusively (never through an existing name or link) with the given mode, or
+    // 0666 for the umask to reduce; locked so that other writers see it is in use.
+    static Temp create(Path folder, String target, Set<PosixFilePermission> mode) throws Unwritable {
+      FileAttribute<?>[] attrs = {PosixFilePermissions.asFileAttribute(
+          mode != null ? mode : PosixFilePermissions.fromString("rw-rw-rw-"))};
+      long pid = ProcessHandle.current().pid();
+      for (int attempt = 0; ; attempt++) {
+        Path path = folder.resolve(TempName.of(target, pid));
+        try {
+          FileChannel ch;
+          try {
+            ch = FileChannel.open(path, EnumSet.of(StandardOpenOption.CREATE_NEW,
+                StandardOpenOption.WRITE), attrs);
+          } catch (UnsupportedOperationException e) {
+            ch = FileChannel.open(path, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE);
+          }
+          lockQuietly(ch);
+          return new Temp(path, ch);
+        } catch (FileAlreadyExistsException e) {
+          if (attempt == 20) throw new Unwritable("cannot create a file in " + folder + ": every name tried exists");
+        } catch (IOException e) {
+          if (e instanceof AccessDeniedException) {
+            throw new Unwritable("permission denied: cannot create a file in " + folder);
+          }
+          throw new Unwritable(failure(folder.resolve(target), folder, e, true));
+        }
+      }
+    }
+
+    private static void lockQuietly(FileChannel ch) {
+      try {
+        FileLock unused = ch.tryLock();
+      } catch (IOException e) {
+        // A file system without locks: the process id in the name still marks the writer.
+      }
+    }
+
+    synchronized void discard() {
+      if (discarded) return;
+      discarded = true;
+      try {
+        channel.close();
+      } catch (IOException e) {
+        // Nothing more can be done with it.
+      }
+      if (renamed) return;
+      try {
+        Files.deleteIfExists(path);
+      } catch (IOException e) {
+        // Left behind: the next write of the same target removes it.
+      }
+    }
+  }
+
+  /**
+   * One line for a failed write. {@code folder} is the folder the temporary file was in (null
+   * for a direct write); {@code unchanged} says that the target still holds its old content.
+   */
+  static String failure(Path target, Path folder, IOException e, boolean unchanged) {
+    String why = reason(e);
+    String kept = unchanged ? " (" + target + " left as it was)" : "";
+    Path where = folder != null ? folder : target;
+    if (why.contains("No space left on device") || noSpace(where)) {
+      return "no space left on " + (folder != null ? "the device of " + folder : target.toString()) + kept;
+    }
+    if (why.contains("Disk quota exceeded")) return "disk quota exceeded in " + where + kept;
+    if (e instanceof AccessDeniedException) return "permission denied: cannot write " + target + kept;
+    if (why.contains("Read-only file system")) return "read-only file system: cannot write in " + where;
+    return "cannot write " + target + ": " + why + kept;
+  }
+
+  private static boolean noSpace(Path where) {
+    try {
+      return Files.getFileStore(where).getUsableSpace() == 0;
+    } catch (IOException | RuntimeException e) {
+      return false;
+    }
+  }
+
+  static String reason(IOException e) {
     if (e instanceof NotDirectoryException) return "not a folder";
     if (e instanceof NoSuchFileException) return "no such file or folder";
     if (e instanceof FileSystemException) {
