@@ -4,6 +4,7 @@ import java.io.BufferedOutputStream;
 import java.io.FilterOutputStream;
 import java.io.IOException;
 import java.io.OutputStream;
+import java.io.PrintStream;
 import java.net.StandardProtocolFamily;
 import java.net.UnixDomainSocketAddress;
 import java.nio.channels.Channels;
@@ -97,6 +98,20 @@ final class AtomicFile {
         return;
       default:
         replace(real, content);
+    }
+  }
+
+  /** Writes the content to standard output (the stream given), which must take all of it. */
+  static void write(PrintStream standardOutput, Content content) throws Unwritable {
+    try {
+      OutputStream out = stream(standardOutput);
+      content.writeTo(out);
+      out.flush();
+    } catch (IOException e) {
+      throw new Unwritable("cannot write to standard output: " + reason(e));
+    }
+    if (standardOutput.checkError()) {
+      throw new Unwritable("standard output was closed before the whole picture was written");
     }
   }
 

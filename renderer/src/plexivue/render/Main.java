@@ -15,7 +15,14 @@ public final class Main {
   private Main() {}
 
   public static void main(String[] args) {
-    System.exit(run(args, System.out, System.err, System.console() != null));
+    int status;
+    try {
+      status = run(args, System.out, System.err, System.console() != null);
+    } catch (OutOfMemoryError e) {
+      System.err.println("render: " + Memory.outOfMemory());
+      status = FAILED;
+    }
+    System.exit(status);
   }
 
   /** Runs one command line; returns the exit status. */
@@ -34,13 +41,22 @@ public final class Main {
       list(out);
       return OK;
     }
+    for (String warning : options.warnings) err.println("render: warning: " + warning);
     Job job = options.job;
     Path output = options.output;
+    boolean toStandardOutput = output.toString().equals("-");
+    PrintStream picture = out;
+    if (toStandardOutput) out = err; // standard output carries the picture alone
+    String tooBig = Memory.refusal(job.view.pixelsWide, job.view.pixelsHigh);
+    if (tooBig != null) return fail(err, tooBig, USAGE);
     try {
-      AtomicFile.checkWritable(output);
+      if (!toStandardOutput) AtomicFile.checkWritable(output);
       if (options.counts != null) AtomicFile.checkWritable(options.counts);
     } catch (AtomicFile.Unwritable e) {
-      return usage(err, e.getMessage());
+      return fail(err, e.getMessage(), FAILED);
+    }
+    if (options.recolour != null && toStandardOutput) {
+      return fail(err, "--recolour writes a file: give -o FILE", USAGE);
     }
     if (options.recolour != null) return Recolour.run(options, out, err);
     String unavailable = job.map.probe();
@@ -65,8 +81,10 @@ public final class Main {
 
     BufferedImage image = Pictures.image(options.saved, counts);
     try {
-      AtomicFile.write(output,
-          stream -> Pictures.write(stream, options.format, options.saved, image));
+      AtomicFile.Content encoded =
+          stream -> Pictures.write(stream, options.format, options.saved, image);
+      if (toStandardOutput) AtomicFile.write(picture, encoded);
+      else AtomicFile.write(output, encoded);
       if (options.counts != null) {
         AtomicFile.write(options.counts,
             stream -> CountsFile.write(stream, options.saved, counts));
@@ -91,7 +109,8 @@ public final class Main {
     }
     String hint = Cap.hint(counts, job.maxIterations);
     if (hint != null) err.println("render: " + hint);
-    out.println("wrote " + output.toAbsolutePath().normalize());
+    out.println("wrote " + (toStandardOutput ? "the picture to standard output"
+        : output.toAbsolutePath().normalize().toString()));
     if (options.counts != null) out.println("wrote " + options.counts.toAbsolutePath().normalize());
     return OK;
   }
@@ -143,6 +162,12 @@ public final class Main {
       out.printf(Locale.ROOT, "  %-24s %s%n  %-24s %s%s%n", m.shortName, m.summary, "", needs,
           why == null ? "" : "; NOT AVAILABLE: library missing");
     }
+  }
+
+  // An error that is not in the command line's form: one line, no usage.
+  private static int fail(PrintStream err, String message, int status) {
+    err.println("render: " + message);
+    return status;
   }
 
   private static int usage(PrintStream err, String message) {

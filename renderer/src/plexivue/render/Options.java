@@ -32,7 +32,7 @@ final class Options {
       "  --aa N              N x N samples per pixel, averaged in linear light (default 1)",
       "  --threads N         worker threads (default: number of processors)",
       "  -o, --output FILE   picture to write, .png (with the view's parameters), .jpg, .jpeg",
-      "                      or .bmp (default fractal.png)",
+      "                      or .bmp (default fractal.png); - writes PNG to standard output",
       "  --counts FILE       also write the escape counts (format: see README)",
       "  --from FILE.png     start from a picture's saved parameters; options given override them",
       "  --zoom-at X,Y       centre the next view on this pixel (0,0 the top left one)",
@@ -75,6 +75,8 @@ final class Options {
   private static final String[] RECOLOUR_OPTIONS = {
     "--recolour", "--palette", "--colouring", "--density", "--offset", "--output"
   };
+  /** Options given that have no effect, one line each. */
+  final java.util.List<String> warnings = new java.util.ArrayList<>();
 
   private static final String[] VALUED = {
     "--map", "--plane", "--axes", "--centre", "--center", "--width", "--size", "--iterations",
@@ -105,7 +107,9 @@ final class Options {
       }
       if (!Arrays.asList(VALUED).contains(name)) throw new BadOption("unknown option " + arg);
       if (value == null) {
-        if (i + 1 >= args.length) throw new BadOption(name + " needs a value");
+        if (i + 1 >= args.length || isOptionName(args[i + 1])) {
+          throw new BadOption(name + " needs a value");
+        }
         value = args[++i];
       }
       if (name.equals("--center")) name = "--centre";
@@ -173,15 +177,7 @@ final class Options {
     if (map.takesP) p = vector("--p", given.get("--p"), n, shape.p);
     else if (given.containsKey("--p")) throw new BadOption("map " + map.shortName + " takes no --p");
 
-    BigDecimal[] centre = vector("--centre", given.get("--centre"), 2,
-        cPlane ? new String[] {shape.cCentreX, shape.cCentreY}
-            : new String[] {shape.zCentreX, shape.zCentreY});
-    if (given.containsKey("--centre") && given.get("--centre").split(",", -1).length != 2) {
-      throw new BadOption("--centre needs two numbers, like -0.75,0.1");
-    }
-    BigDecimal width = decimal("--width", given.getOrDefault("--width",
-        cPlane ? shape.cWidth : shape.zWidth));
-    if (width.signum() <= 0) throw new BadOption("--width must be positive");
+    warnings.addAll(Ignored.warnings(map, plane, axisX, axisY, given.get("--z"), given.get("--c")));
 
     int w = 800;
     int h = 600;
@@ -191,6 +187,15 @@ final class Options {
       w = integer("--size", parts[0].trim(), 1, MAX_SIDE);
       h = integer("--size", parts[1].trim(), 1, MAX_SIDE);
     }
+    BigDecimal[] centre = vector("--centre", given.get("--centre"), 2,
+        cPlane ? DefaultView.cCentre(shape, axisX, axisY)
+            : new String[] {shape.zCentreX, shape.zCentreY});
+    if (given.containsKey("--centre") && given.get("--centre").split(",", -1).length != 2) {
+      throw new BadOption("--centre needs two numbers, like -0.75,0.1");
+    }
+    BigDecimal width = given.containsKey("--width") ? decimal("--width", given.get("--width"))
+        : cPlane ? DefaultView.cWidth(shape, axisX, axisY, w, h) : new BigDecimal(shape.zWidth);
+    if (width.signum() <= 0) throw new BadOption("--width must be positive");
     if (given.containsKey("--zoom-at") || given.containsKey("--factor")) {
       BigDecimal[] zoomed = PictureOptions.zoom(given, centre, width, w, h);
       centre = new BigDecimal[] {zoomed[0], zoomed[1]};
@@ -234,7 +239,7 @@ final class Options {
       if (file.isEmpty()) throw new BadOption("--output needs a file name");
       output = path("--output", file);
     }
-    format = OutputFormat.of(output);
+    format = output.toString().equals("-") ? OutputFormat.PNG : OutputFormat.of(output);
     // A folder is refused as such before rendering, whatever its name.
     if (format == null && !java.nio.file.Files.isDirectory(output)) {
       throw new BadOption("--output " + output + ": the name must end in " + OutputFormat.NAMES);
@@ -251,6 +256,11 @@ final class Options {
     } catch (java.nio.file.InvalidPathException e) {
       throw new BadOption(option + " " + file + " is not a valid path");
     }
+  }
+
+  // A value cannot start with "--": such an argument is the next option, so a value is missing.
+  private static boolean isOptionName(String arg) {
+    return arg.startsWith("--") || arg.equals("-o") || arg.equals("-h");
   }
 
   private static BigDecimal[] vector(String option, String text, int n, String[] defaults)

@@ -13,6 +13,7 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.TimeUnit;
 import java.util.stream.Stream;
 import javax.imageio.ImageIO;
@@ -70,6 +71,8 @@ class MainTest {
     "--palette plaid                 | unknown palette plaid",
     "--width 1e-400000               | bits",
     "--width 1 --width 2             | given twice",
+    "--map --palette fire            | --map needs a value",
+    "--centre -o x.png               | --centre needs a value",
   })
   void badOptionsGiveOneLineTheUsageAndStatus2(String args, String message) {
     assertUsageError(run(args.trim().split("\\s+")), message);
@@ -85,9 +88,124 @@ class MainTest {
     };
     for (String[] c : cases) {
       Run r = run("--size", "4x3", "-o", c[0]);
-      assertUsageError(r, c[1]);
+      assertEquals(1, r.status(), r.err());
+      assertOneLine(r.err(), c[1]);
       assertFalse(r.out().contains("rendering"), "refused before rendering");
     }
+  }
+
+  static void assertOneLine(String err, String expected) {
+    assertEquals(1, err.split("\n").length, "one line, no usage: " + err);
+    assertTrue(err.startsWith("render: ") && err.contains(expected), err);
+  }
+
+  @ParameterizedTest
+  @CsvSource(delimiter = '|', value = {
+    "--c 0.3,0.1                                  | components 0 and 1 of c ignored",
+    "--c 0,0                                      | ''",
+    "--plane z --z 0.5                            | component 0 of z ignored",
+    "--plane z --c 0.3,0.1 --z 0,0                | ''",
+    "--map mandelbrotqtn --c 0,0,0.3              | ''",
+    "--map mandelbrotqtn --axes 0,2 --c 0,0,0.3   | component 2 of c ignored",
+    "--map phoenixqtn --axes 3,1 --c 0,0.2,0,0.1  | components 1 and 3 of c ignored",
+  })
+  void fixedValuesThePlaneReplacesAreWarnedAbout(String args, String warning) throws Exception {
+    Options o = Options.parse(args.trim().split("\\s+"));
+    if (warning.isEmpty()) {
+      assertEquals(List.of(), o.warnings);
+    } else {
+      assertEquals(1, o.warnings.size(), o.warnings.toString());
+      assertTrue(o.warnings.get(0).contains(warning), o.warnings.get(0));
+    }
+  }
+
+  @ParameterizedTest
+  @CsvSource(delimiter = '|', value = {
+    "--map mandelbrotqtn                        | -0.75 | 0     | 3.2",
+    "--map mandelbrotqtn --axes 2,3             | 0     | 0     | 3.2",
+    "--map mandelbrotqtn --axes 0,2             | -0.75 | 0     | 3.2",
+    "--map mandelbrotqtn --axes 1,0             | 0     | -0.75 | 4.266666666666667",
+    "--map phoenixhc --axes 3,0 --size 600x600  | 0     | -0.5  | 3.6",
+    "--map mandelcubeqtn --axes 2,0 --size 200x800 | 0  | 0     | 3",
+    "--map mandelbrotqtn --axes 1,0 --plane z   | 0     | 0     | 3.2",
+    "--map mandelbrot                           | -0.75 | 0     | 3.2",
+  })
+  void defaultViewsSuitTheAxes(String args, String x, String y, String width) throws Exception {
+    View v = Options.parse(args.trim().split("\\s+")).job.view;
+    assertEquals(new java.math.BigDecimal(x), v.centreX);
+    assertEquals(new java.math.BigDecimal(y), v.centreY);
+    assertEquals(0, new java.math.BigDecimal(width).compareTo(v.width), v.width.toString());
+  }
+
+  @Test
+  void dashWritesThePictureAloneToStandardOutput() throws Exception {
+    ByteArrayOutputStream out = new ByteArrayOutputStream();
+    ByteArrayOutputStream err = new ByteArrayOutputStream();
+    int status = Main.run(new String[] {"--size", "8x6", "--iterations", "20", "-o", "-"},
+        new PrintStream(out, true, StandardCharsets.UTF_8),
+        new PrintStream(err, true, StandardCharsets.UTF_8), false);
+    String messages = err.toString(StandardCharsets.UTF_8);
+    assertEquals(0, status, messages);
+    BufferedImage image = ImageIO.read(new java.io.ByteArrayInputStream(out.toByteArray()));
+    assertEquals(8, image.getWidth());
+    assertTrue(messages.contains("rendering mandelbrot") && messages.contains("wrote the picture to standard output"),
+        messages);
+    assertFalse(Files.exists(dir.resolve("-")));
+  }
+
+  /** The renderer in a JVM of its own, with JVM options and a shell prefix. */
+  private Run runJar(String shellPrefix, String jvmOption, String... args) throws Exception {
+    String java = System.getProperty("java.home") + File.separator + "bin" + File.separator + "java";
+    StringBuilder command = new StringBuilder(shellPrefix + " exec '" + java + "' " + jvmOption
+        + " -Dplexivue.FractalLoops.libraryPath='" + System.getProperty("plexivue.FractalLoops.libraryPath")
+        + "' -jar '" + System.getProperty("pv.render.jar") + "'");
+    for (String a : args) command.append(" '").append(a).append('\'');
+    Process p = new ProcessBuilder("sh", "-c", command.toString()).start();
+    p.getOutputStream().close();
+    CompletableFuture<byte[]> out = CompletableFuture.supplyAsync(() -> readAll(p.getInputStream()));
+    String err = new String(p.getErrorStream().readAllBytes(), StandardCharsets.UTF_8);
+    assertTrue(p.waitFor(120, TimeUnit.SECONDS));
+    return new Run(p.exitValue(), new String(out.get(), StandardCharsets.UTF_8), err);
+  }
+
+  private static byte[] readAll(java.io.InputStream in) {
+    try {
+      return in.readAllBytes();
+    } catch (java.io.IOException e) {
+      throw new java.io.UncheckedIOException(e);
+    }
+  }
+
+  @Test
+  void aPictureTooLargeForTheHeapIsRefusedUpFrontInOneLine() throws Exception {
+    Path out = dir.resolve("big.png");
+    Run r = runJar("", "-Xmx64m", "--size", "4000x4000", "--iterations", "1", "-o", out.toString());
+    assertEquals(2, r.status(), r.err());
+    assertOneLine(r.err(), "a 4000x4000 picture needs about 245 MiB of memory, and Java may use ");
+    assertTrue(r.err().contains("JDK_JAVA_OPTIONS=-Xmx1g"), r.err());
+    assertFalse(r.out().contains("rendering"), r.out());
+    assertFalse(Files.exists(out));
+  }
+
+  @ParameterizedTest
+  @CsvSource(delimiter = '|', value = {
+    "800   | 600   | 64  | 0  | ''",
+    "32768 | 32768 | 6   | 24 | needs about 15.0 GiB of memory, and Java may use 6.0 GiB: give it more with JDK_JAVA_OPTIONS=-Xmx16g",
+    "32768 | 32768 | 6   | 8  | this machine has 8.0 GiB: render a smaller picture",
+  })
+  void memoryNeededIsSaidWithTheRemedy(int w, int h, long heapGiB, long machineGiB, String expected) {
+    String why = Memory.refusal(w, h, heapGiB == 64 ? 64L << 20 : heapGiB << 30, machineGiB << 30);
+    if (expected.isEmpty()) assertEquals(null, why);
+    else assertTrue(why != null && why.contains(expected), why);
+  }
+
+  @Test
+  void aNewPictureGets0666LessTheUmask() throws Exception {
+    Path out = dir.resolve("masked.png");
+    Run r = runJar("umask 027 &&", "", "--size", "4x3", "--iterations", "5", "-o", out.toString());
+    assertEquals(0, r.status(), r.err());
+    assertEquals("rw-r-----", java.nio.file.attribute.PosixFilePermissions.toString(
+        Files.getPosixFilePermissions(out)));
   }
 
   @Test
