@@ -38,9 +38,11 @@
 //                             mpfr_ptr and mpfr_srcptr; a Num converts to both)
 #pragma once
 
+#include <langinfo.h>
 #include <mpfr.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace pv {
 
@@ -52,6 +54,14 @@ template <class A>
 using CRef = typename A::CRef;
 
 inline constexpr mpfr_rnd_t R = MPFR_RNDN;
+
+// MPFR takes the locale's decimal point as well as '.'; only '.' is one
+// here. Any other decimal point is a character the C locale's grammar
+// rejects, so a string holding it is refused as MPFR refuses it there.
+inline bool holds_locale_decimal_point(const char* text) {
+  const char point = *nl_langinfo(RADIXCHAR);
+  return point != '.' && point != '\0' && std::strchr(text, point) != nullptr;
+}
 
 // The MPFR arithmetic: each operation is the one MPFR call it names,
 // rounding to nearest.
@@ -71,7 +81,9 @@ class Mpfr {
     mpfr_clears(static_cast<mpfr_ptr>(x)..., static_cast<mpfr_ptr>(nullptr));
   }
 
-  static bool parse(mpfr_ptr x, const char* text) { return mpfr_set_str(x, text, 10, R) == 0; }
+  static bool parse(mpfr_ptr x, const char* text) {
+    return mpfr_set_str(x, text, 10, R) == 0 && !holds_locale_decimal_point(text);
+  }
   static void set(mpfr_ptr x, double v) {
     if (v == 0.5) {
       mpfr_set_d(x, 0.5, R);

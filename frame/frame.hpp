@@ -51,27 +51,52 @@ struct Constant {
   double value;  // 0.5 or a small integer
 };
 
-// Prints the runtime-error line; used by the catch clause and by the checks
-// that must run before any MPFR number exists.
+// The largest working precision a call accepts. The largest kernel (the
+// four-component Phoenix maps with a checkpoint) holds 42 numbers, 5.25 MiB
+// of significands at 2^20 bits, and a call there peaks at about 11 MiB with
+// MPFR's scratch; 32 calls at once stay under 400 MiB. At 2^24 bits one call
+// peaks at about 117 MiB, and GMP aborts the whole process when an
+// allocation fails, so the limit sits where any host can afford a call.
+inline constexpr std::int32_t kMaxPrecision = std::int32_t{1} << 20;
+
+// A one-line message in a fixed buffer. The paths outside the guarded region
+// build theirs without allocating: they may run just after the JVM failed to
+// allocate.
+struct Message {
+  char text[160] = "";
+  bool empty() const { return text[0] == '\0'; }
+};
+
+// Prints the runtime-error line, flushed so that it is neither lost nor
+// overtaken by later output; used by the catch clause and by the checks
+// that must run before any number exists.
 inline Count report_runtime_error(const char* what) {
   std::printf("Caught an error: %s\n", what);
+  std::fflush(stdout);
   return kResultRuntimeError;
 }
 
 inline Count report_unknown_error() {
   std::printf("Caught an unknown error.\n");
+  std::fflush(stdout);
   return kResultUnknownError;
 }
 
-inline std::string null_parameter(const char* name) { return std::string(name) + " is null"; }
+inline Message null_parameter(const char* name) {
+  Message m;
+  std::snprintf(m.text, sizeof m.text, "%s is null", name);
+  return m;
+}
 
-// Empty when the precision is one MPFR accepts, else the message.
-inline std::string precision_error(std::int32_t precisionBits) {
-  const auto widened = static_cast<mpfr_prec_t>(precisionBits);
-  if (widened >= MPFR_PREC_MIN && widened <= MPFR_PREC_MAX) return {};
-  return "precisionBits " + std::to_string(precisionBits) +
-         " is outside the accepted range " + std::to_string(MPFR_PREC_MIN) + " to " +
-         std::to_string(static_cast<long long>(MPFR_PREC_MAX));
+// Empty when the precision is one a call accepts, else the message.
+inline Message precision_error(std::int32_t precisionBits) {
+  Message m;
+  if (precisionBits < MPFR_PREC_MIN || precisionBits > kMaxPrecision) {
+    std::snprintf(m.text, sizeof m.text, "precisionBits %ld is outside the accepted range %ld to %ld",
+                  static_cast<long>(precisionBits), static_cast<long>(MPFR_PREC_MIN),
+                  static_cast<long>(kMaxPrecision));
+  }
+  return m;
 }
 
 // A short, printable rendering of untrusted text for an error message.
@@ -98,6 +123,28 @@ inline constexpr std::size_t kStringCount = std::size(K::kParams);
 template <class K>
 using Strings = std::array<const char*, kStringCount<K>>;
 
+template <class K, class = void>
+struct HasSquaredNorm : std::false_type {};
+template <class K>
+struct HasSquaredNorm<K, std::void_t<decltype(std::declval<K&>().squared_norm())>>
+    : std::true_type {};
+
+// True when a pass that did not escape leaves a squared norm that is not a
+// number. The norm is NaN only when a component of the iterate is (the
+// squares are never negative), and every map carries a NaN component into
+// the next iterate's norm (its kernel file shows how); a norm of +inf that
+// did not escape means a bound of +inf or NaN. Either way no later pass can
+// escape, and the result is the cap. Kernels without a norm (test
+// stand-ins) never stop early.
+template <class K, class A>
+inline bool cannot_escape(K& k, A& a) {
+  if constexpr (HasSquaredNorm<K>::value) {
+    return !a.is_number(k.squared_norm());
+  } else {
+    return false;
+  }
+}
+
 // Runs the iteration loop: passes 0..maxIterations, stopping at the first
 // escape. Written so that a cap of INT32_MAX ends without signed overflow.
 template <class K, class A>
@@ -105,6 +152,7 @@ inline Count iterate(K& k, A& a, Count maxIterations) {
   if (maxIterations < 0) return maxIterations;
   for (Count pass = 0;; ++pass) {
     if (k.escapes(a)) return pass;
+    if (cannot_escape(k, a)) return maxIterations;
     k.step(a);
     if (pass == maxIterations) return maxIterations;
   }
@@ -156,6 +204,7 @@ inline Count iterate(K& k, A& a, Checkpoint<A, S>& saved, Count maxIterations) {
   std::int64_t power = 1, distance = 0;
   for (Count pass = 0;; ++pass) {
     if (k.escapes(a)) return pass;
+    if (cannot_escape(k, a)) return maxIterations;
     k.step(a);
     if (pass == maxIterations) return maxIterations;
     if (saved.equals(a, state)) return maxIterations;
@@ -201,7 +250,9 @@ std::optional<Count> compute(A& a, const Strings<K<A>>& text, Count maxIteration
     }
     if (taken) {
       k.setup(a);
-      count = iterate(k, a, saved, maxIterations);
+      // No squared norm exceeds a bound of +inf or NaN (an infinite or NaN
+      // parameter): the result is the cap, whatever the passes would do.
+      count = a.is_number(k.escape_bound()) ? iterate(k, a, saved, maxIterations) : maxIterations;
     }
     if (!taken || a.fault()) count.reset();
   } catch (const std::runtime_error& e) {
@@ -213,20 +264,64 @@ std::optional<Count> compute(A& a, const Strings<K<A>>& text, Count maxIteration
   return count;
 }
 
+// MPFR's exponent range and flags are the thread's. A call saves them on
+// entry and restores them on exit; in between it runs in MPFR's default
+// range with its flags clear, whatever the thread had set.
+class MpfrEnvironment {
+ public:
+  MpfrEnvironment() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()), flags_(mpfr_flags_save()) {
+    use_range(MPFR_EMIN_DEFAULT, MPFR_EMAX_DEFAULT);
+    mpfr_clear_flags();
+  }
+  ~MpfrEnvironment() {
+    use_range(emin_, emax_);
+    mpfr_flags_restore(flags_, MPFR_FLAGS_ALL);
+  }
+  MpfrEnvironment(const MpfrEnvironment&) = delete;
+  MpfrEnvironment& operator=(const MpfrEnvironment&) = delete;
+
+  // The widest range MPFR offers, with the flags clear.
+  static void widen() {
+    use_range(mpfr_get_emin_min(), mpfr_get_emax_max());
+    mpfr_clear_flags();
+  }
+
+ private:
+  static void use_range(mpfr_exp_t emin, mpfr_exp_t emax) {
+    mpfr_set_emin(emin);
+    mpfr_set_emax(emax);
+  }
+  mpfr_exp_t emin_, emax_;
+  mpfr_flags_t flags_;
+};
+
 // The whole call on C strings: the numeric core that the JNI export wraps
 // and that tests and benchmarks drive directly.
 template <template <class> class K, bool DetectCycles = kDetectCycles>
 Count run(const Strings<K<Mpfr>>& text, Count maxIterations, std::int32_t precisionBits) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == nullptr) {
-      return report_runtime_error(null_parameter(K<Mpfr>::kParams[i]).c_str());
+    if (text[i] == nullptr) return report_runtime_error(null_parameter(K<Mpfr>::kParams[i]).text);
+  }
+  if (const Message bad = precision_error(precisionBits); !bad.empty()) {
+    return report_runtime_error(bad.text);
+  }
+  MpfrEnvironment environment;
+  Mpfr a(static_cast<mpfr_prec_t>(precisionBits));
+  Count count = *compute<K, DetectCycles>(a, text, maxIterations);
+  // A finite value beyond the default range (a decimal, a bound or a square)
+  // became infinite, and the count may be wrong: a bound of +inf lets
+  // nothing escape. The call is made again in the widest range, where
+  // nothing has overflowed unless the overflow flag says so; up to the first
+  // overflow the two runs are the same computation. Errors and negative
+  // caps (count < 0) stand as they are.
+  if (count >= 0 && mpfr_overflow_p()) {
+    MpfrEnvironment::widen();
+    count = *compute<K, DetectCycles>(a, text, maxIterations);
+    if (count >= 0 && mpfr_overflow_p()) {
+      count = report_runtime_error("a value exceeds MPFR's widest exponent range");
     }
   }
-  if (const std::string bad = precision_error(precisionBits); !bad.empty()) {
-    return report_runtime_error(bad.c_str());
-  }
-  Mpfr a(static_cast<mpfr_prec_t>(precisionBits));
-  return *compute<K, DetectCycles>(a, text, maxIterations);
+  return count;
 }
 
 }  // namespace pv

@@ -3,8 +3,9 @@
 
 #include <jni.h>
 
+#include <array>
 #include <cstddef>
-#include <string>
+#include <cstdio>
 
 #include "frame/frame.hpp"
 
@@ -25,7 +26,7 @@ class PinnedStrings {
       }
       const char* chars = env->GetStringUTFChars(strings[i], &isCopy);
       if (chars == nullptr) {  // an OutOfMemoryError is now pending
-        error_ = std::string("out of memory pinning ") + names[i];
+        std::snprintf(error_.text, sizeof error_.text, "out of memory pinning %s", names[i]);
         return;
       }
       strings_[pinned_] = strings[i];
@@ -39,7 +40,8 @@ class PinnedStrings {
   PinnedStrings(const PinnedStrings&) = delete;
   PinnedStrings& operator=(const PinnedStrings&) = delete;
 
-  const std::string& error() const { return error_; }
+  // Built in a fixed buffer: pinning may fail for lack of memory.
+  const Message& error() const { return error_; }
   const std::array<const char*, N>& chars() const { return chars_; }
 
  private:
@@ -47,14 +49,14 @@ class PinnedStrings {
   std::array<jstring, N> strings_{};
   std::array<const char*, N> chars_{};
   std::size_t pinned_ = 0;
-  std::string error_;
+  Message error_;
 };
 
 template <template <class> class K>
 jint call_from_java(JNIEnv* env, const jstring (&strings)[kStringCount<K<Mpfr>>],
                     jint maxIterations, jint precisionBits) {
   PinnedStrings<kStringCount<K<Mpfr>>> pinned(env, strings, K<Mpfr>::kParams);
-  if (!pinned.error().empty()) return report_runtime_error(pinned.error().c_str());
+  if (!pinned.error().empty()) return report_runtime_error(pinned.error().text);
   return run<K>(pinned.chars(), maxIterations, precisionBits);
 }
 

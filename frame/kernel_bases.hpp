@@ -23,6 +23,8 @@ struct ComplexQuadraticBound {
   }
   std::array<Num<A>*, 4> inputs() { return {&zRe, &zIm, &cRe, &cIm}; }
   std::array<Num<A>*, 2> state() { return {&zRe, &zIm}; }
+  const Num<A>& escape_bound() const { return B; }
+  const Num<A>& squared_norm() const { return n; }
 
   // B ← the quadratic escape bound, built in B from |c| = sqrt(cRe² + cIm²).
   void setup(A& a) {
@@ -56,6 +58,8 @@ struct FourComponentQuadraticBound {
   std::array<Constant<A>, 3> constants() { return {{{&one, 1}, {&two, 2}, {&four, 4}}}; }
   std::array<Num<A>*, 8> inputs() { return {&z0, &z1, &z2, &z3, &c0, &c1, &c2, &c3}; }
   std::array<Num<A>*, 4> state() { return {&z0, &z1, &z2, &z3}; }
+  const Num<A>& escape_bound() const { return bound; }
+  const Num<A>& squared_norm() const { return normSq; }
 
   // bound ← the quadratic escape bound of |c| = sqrt(((c0² + c1²) + c2²) + c3²).
   void quadratic_setup(A& a) {
@@ -93,6 +97,8 @@ struct FourComponentPhoenixBound {
     return {&z0, &z1, &z2, &z3, &c0, &c1, &c2, &c3, &p0, &p1, &p2, &p3};
   }
   std::array<Num<A>*, 8> state() { return {&z0, &z1, &z2, &z3, &y0, &y1, &y2, &y3}; }
+  const Num<A>& escape_bound() const { return B; }
+  const Num<A>& squared_norm() const { return n; }
 
   void setup(A& a) {
     for (Num<A>* y : {&y0, &y1, &y2, &y3}) a.set(*y, 0);

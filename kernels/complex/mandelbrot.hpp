@@ -16,6 +16,7 @@ struct Mandelbrot : ComplexQuadraticBound<A> {
     return {{{&this->half, 0.5}, {&this->one, 1}, {&this->four, 4}}};
   }
 
+  // A NaN component enters re through its square, so every later norm is NaN.
   void step(A& a) {
     a.sub(wRe, sqRe, sqIm);          // re = (sqRe − sqIm) + cRe
     a.add(wRe, wRe, cRe);

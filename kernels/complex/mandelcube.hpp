@@ -18,6 +18,8 @@ struct MandelCube : ComplexQuadraticBound<A> {
   }
 
   // The complex cube in factored form on the squares of the pass; 3 rounds.
+  // A NaN zRe enters re as a factor, a NaN zIm through sqIm: every later
+  // norm is NaN.
   void step(A& a) {
     a.mul(t, three, sqIm);  // re = cRe + (zRe·(sqRe − (3·sqIm)))
     a.sub(t, sqRe, t);

@@ -20,6 +20,8 @@ struct Phoenix {
   std::array<Constant<A>, 3> constants() { return {{{&one, 1}, {&two, 2}, {&four, 4}}}; }
   std::array<Num<A>*, 6> inputs() { return {&zRe, &zIm, &cRe, &cIm, &pRe, &pIm}; }
   std::array<Num<A>*, 4> state() { return {&zRe, &zIm, &yRe, &yIm}; }
+  const Num<A>& escape_bound() const { return B; }
+  const Num<A>& squared_norm() const { return n; }
 
   // y ← 0; Phoenix escape bound with each magnitude one correctly rounded hypot.
   void setup(A& a) {
@@ -37,7 +39,8 @@ struct Phoenix {
     return exceeds(a, n, B);
   }
 
-  // p·y is taken first; y is then free to receive the new iterate, and one
+  // A NaN component of z enters re through its square, so every later norm
+  // is NaN. p·y is taken first; y is then free to receive the new iterate, and one
   // exchange per component leaves the new iterate in z and the tested one in y.
   void step(A& a) {
     a.mul(u, pRe, yRe);               // u = Re(p·y) = (pRe·yRe) − (pIm·yIm)

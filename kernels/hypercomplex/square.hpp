@@ -8,7 +8,8 @@
 namespace pv {
 
 // w ← z² + c from the kernel's z, its squares sq and c; t holds the second
-// cross product. w must not alias z.
+// cross product. w must not alias z. Every square enters w0, so a NaN
+// component of z makes every later norm NaN.
 template <class A, class K>
 inline void hypercomplex_square_plus(A& a, K& k, Ref<A> t, Ref<A> w0, Ref<A> w1, Ref<A> w2,
                                      Ref<A> w3) {

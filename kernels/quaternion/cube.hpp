@@ -27,7 +27,9 @@ struct QuaternionCube : FourComponentQuadraticBound<A> {
   }
 
   // Both factors come from the squares of the pass, so every component can
-  // then be replaced in place. Multiplying by 3 rounds.
+  // then be replaced in place. Multiplying by 3 rounds. A NaN z0 enters z0
+  // as a factor, a NaN z1..z3 through vSq and realFactor: every later norm
+  // is NaN.
   void step(A& a) {
     a.add(vSq, sq1, sq2);                // vSq = (sq1 + sq2) + sq3
     a.add(vSq, vSq, sq3);

@@ -20,7 +20,9 @@ struct LoopTetra2Qtn : FourComponentQuadraticBound<A> {
   }
 
   // Components 1 to 3 read only the old z0, themselves and the squares, so
-  // they are replaced in place before z0.
+  // they are replaced in place before z0. A NaN z0 or z2 enters z0 through
+  // its square, a NaN z1 or z3 enters z2 through its square: every later
+  // norm is NaN.
   void step(A& a) {
     twice_product(a, z1, z0, z1);  // z1 = ((z0·z1)·2) + c1
     a.add(z1, z1, c1);

@@ -21,7 +21,8 @@ struct MandelbrotQtn : FourComponentQuadraticBound<A> {
   bool escapes(A& a) { return this->norm_exceeds(a); }
 
   // The vector part reads the old z0, so it is updated first and in place;
-  // the real part needs only the squares.
+  // the real part needs only the squares. Every square enters z0, so a NaN
+  // component makes every later norm NaN.
   void step(A& a) {
     twice_product(a, z1, z0, z1);  // z1 = ((z0·z1)·2) + c1
     a.add(z1, z1, c1);

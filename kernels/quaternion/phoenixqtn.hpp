@@ -32,7 +32,8 @@ struct PhoenixQtn : FourComponentPhoenixBound<A> {
     add_product(a, py3, t, p1, y2);
     sub_product(a, py3, t, p2, y1);
     add_product(a, py3, t, p3, y0);
-    // z² + c + p·y, built in y.
+    // z² + c + p·y, built in y. Every square enters the new z0, so a NaN
+    // component of z makes every later norm NaN.
     a.sub(y0, sq0, sq1);  // new z0 = ((((sq0 − sq1) − sq2) − sq3) + c0) + py0
     a.sub(y0, y0, sq2);
     a.sub(y0, y0, sq3);

@@ -74,13 +74,13 @@ TEST(Capture, OtherExceptionsBecome1046) {
   EXPECT_EQ(quiet, "");
 }
 
-TEST(Precision, OutsideMpfrRangeIsAnErrorBeforeAnyNumberExists) {
-  for (int bad : {0, -1, INT_MIN}) {
+TEST(Precision, OutsideTheAcceptedRangeIsAnErrorBeforeAnyNumberExists) {
+  for (int bad : {0, -1, INT_MIN, kMaxPrecision + 1, INT_MAX}) {
     auto [count, out] = captured([bad] { return call<Mandelbrot>({"0", "0", "0", "0"}, 9, bad); });
     EXPECT_EQ(count, -1047) << bad;
     EXPECT_EQ(out, "Caught an error: precisionBits " + std::to_string(bad) +
-                       " is outside the accepted range 1 to " +
-                       std::to_string(static_cast<long long>(MPFR_PREC_MAX)) + "\n");
+                       " is outside the accepted range 1 to " + std::to_string(kMaxPrecision) +
+                       "\n");
   }
   EXPECT_EQ(call<Mandelbrot>({"2", "0", "0", "0"}, 9, 1), 0);  // 1 bit is valid
 }
