@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages the build needs are present: installs the
 # missing ones when run as root, otherwise prints the one line to run.
+#   tools/ensure-deps.sh          everything ./run-tests needs
+#   tools/ensure-deps.sh render   only what ./render needs to build and render
+#   tools/ensure-deps.sh explore  that and the window toolkit, for ./explore
 set -euo pipefail
 
-packages=(cmake g++ make openjdk-17-jdk-headless libmpfr-dev libgtest-dev libbenchmark-dev junit5 binutils
-  clang libclang-rt-14-dev valgrind locales)
+render_packages=(cmake g++ make openjdk-17-jdk-headless libmpfr-dev)
+packages=("${render_packages[@]}" libgtest-dev libbenchmark-dev junit5 binutils
+  clang libclang-rt-14-dev valgrind xvfb xauth openjdk-17-jre locales)
+case "${1:-all}" in
+  render) packages=("${render_packages[@]}") ;;
+  explore) packages=("${render_packages[@]}" openjdk-17-jre) ;;
+  all) ;;
+  *) echo "usage: $0 [render|explore]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
