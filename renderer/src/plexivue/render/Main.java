@@ -67,7 +67,7 @@ public final class Main {
 
     View view = job.view;
     out.println(describe(job, options.threads));
-    out.println("  " + Recolour.describe(options));
+    out.println("  " + options.saved.describe());
     out.flush();
     Progress progress = new Progress(err, terminal, System::nanoTime);
     int[] counts;

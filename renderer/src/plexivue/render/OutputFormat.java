@@ -1,11 +1,14 @@
 package plexivue.render;
 
-import java.awt.image.BufferedImage;
+import java.awt.image.RenderedImage;
 import java.io.IOException;
 import java.io.OutputStream;
 import java.nio.file.Path;
+import java.util.Iterator;
 import java.util.Locale;
 import javax.imageio.ImageIO;
+import javax.imageio.ImageWriter;
+import javax.imageio.stream.MemoryCacheImageOutputStream;
 
 /** The image formats a picture can be written in, chosen by the file name's extension. */
 enum OutputFormat {
@@ -41,7 +44,23 @@ enum OutputFormat {
   static final String NAMES = ".png, .jpg, .jpeg or .bmp";
 
   /** Encodes an image without metadata (PNG pictures go through {@link Pictures}). */
-  void write(BufferedImage image, OutputStream out) throws IOException {
-    if (!ImageIO.write(image, imageIoName, out)) throw new IOException("no " + imageIoName + " writer");
+  void write(RenderedImage image, OutputStream out) throws IOException {
+    encode(image, imageIoName, out);
+  }
+
+  /**
+   * Encodes an image with ImageIO's writer of a format, buffered in memory rather than in
+   * ImageIO's cache files in the temporary folder; the stream is not closed.
+   */
+  static void encode(RenderedImage image, String format, OutputStream out) throws IOException {
+    Iterator<ImageWriter> writers = ImageIO.getImageWritersByFormatName(format);
+    if (!writers.hasNext()) throw new IOException("no " + format + " writer");
+    ImageWriter writer = writers.next();
+    try (MemoryCacheImageOutputStream stream = new MemoryCacheImageOutputStream(out)) {
+      writer.setOutput(stream);
+      writer.write(image);
+    } finally {
+      writer.dispose();
+    }
   }
 }

@@ -15,7 +15,6 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.zip.CRC32;
-import javax.imageio.ImageIO;
 
 /**
  * PNG files with chunks of our own: the image is encoded by ImageIO and the given chunks are
@@ -92,7 +91,7 @@ final class Png {
         }
       }
     };
-    if (!ImageIO.write(image, "png", spliced)) throw new IOException("no PNG writer");
+    OutputFormat.encode(image, "png", spliced);
     spliced.flush();
   }
 

@@ -32,17 +32,8 @@ final class Recolour {
       err.println("render: " + e.getMessage());
       return Main.FAILED;
     }
-    out.println("recoloured " + options.recolour + ": " + describe(options));
+    out.println("recoloured " + options.recolour + ": " + options.saved.describe());
     out.println("wrote " + options.output.toAbsolutePath().normalize());
     return Main.OK;
-  }
-
-  /** The picture's settings beyond the job, for the console. */
-  static String describe(Options options) {
-    SavedView v = options.saved;
-    return "picture " + v.pixelsWide() + "x" + v.pixelsHigh()
-        + (v.aa > 1 ? ", " + v.aa + "x" + v.aa + " samples per pixel" : "")
-        + ", palette " + v.palette.shortName() + ", colouring " + v.colouring.describe()
-        + (v.capAuto ? ", cap auto" : "");
   }
 }

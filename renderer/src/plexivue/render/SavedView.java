@@ -93,6 +93,14 @@ final class SavedView {
     return out;
   }
 
+  /** The picture's settings beyond the job, for the console. */
+  String describe() {
+    return "picture " + pixelsWide() + "x" + pixelsHigh()
+        + (aa > 1 ? ", " + aa + "x" + aa + " samples per pixel" : "")
+        + ", palette " + palette.shortName() + ", colouring " + colouring.describe()
+        + (capAuto ? ", cap auto" : "");
+  }
+
   /** The parameters as PNG text chunks. */
   List<Png.Chunk> chunks() {
     List<Png.Chunk> out = new ArrayList<>();
