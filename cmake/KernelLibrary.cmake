@@ -4,16 +4,11 @@
 # generated export file, named by the host's naming rule, exporting only its
 # JNI function, linked against MPFR and GMP and against no other kernel.
 
-# The naming rule lives in the Java host; ask it once for this platform.
-execute_process(
-  COMMAND ${Java_JAVA_EXECUTABLE} ${PROJECT_SOURCE_DIR}/java/src/plexivue/FractalLoops/LibraryName.java
-  OUTPUT_VARIABLE PV_NAME_PARTS
-  RESULT_VARIABLE PV_NAME_RESULT)
-if(NOT PV_NAME_RESULT EQUAL 0)
-  message(FATAL_ERROR "could not run LibraryName.java: ${PV_NAME_RESULT}")
-endif()
-list(GET PV_NAME_PARTS 0 PV_LIBRARY_PREFIX)
-list(GET PV_NAME_PARTS 1 PV_LIBRARY_SUFFIX)
+include(${CMAKE_CURRENT_LIST_DIR}/LibraryNames.cmake)
+set(PV_SOURCE_ROOT ${PROJECT_SOURCE_DIR})
+pv_target_platform(PV_TARGET_SYSTEM PV_TARGET_PROCESSOR)
+pv_library_naming(${PV_TARGET_SYSTEM} ${PV_TARGET_PROCESSOR}
+  PV_LIBRARY_PREFIX PV_LIBRARY_SUFFIX PV_NATIVES_FOLDER)
 message(STATUS "Kernel libraries: ${PV_LIBRARY_PREFIX}<tag>${PV_LIBRARY_SUFFIX}")
 
 set(PV_KERNEL_TAGS "" CACHE INTERNAL "")
@@ -60,3 +55,8 @@ function(pv_kernel_library tag header kernel class method strings)
   set(PV_KERNEL_TAGS ${PV_KERNEL_TAGS} ${tag} CACHE INTERNAL "")
   set(PV_KERNEL_TARGETS ${PV_KERNEL_TARGETS} ${target} CACHE INTERNAL "")
 endfunction()
+
+foreach(kernel IN LISTS PV_KERNELS)
+  string(REPLACE " " ";" fields "${kernel}")
+  pv_kernel_library(${fields})
+endforeach()

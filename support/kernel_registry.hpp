@@ -6,16 +6,7 @@
 #include <cstdint>
 
 #include "frame/frame.hpp"
-#include "kernels/complex/mandelbrot.hpp"
-#include "kernels/complex/mandelcube.hpp"
-#include "kernels/complex/phoenix.hpp"
-#include "kernels/hypercomplex/mandelbrothc.hpp"
-#include "kernels/hypercomplex/phoenixhc.hpp"
-#include "kernels/quaternion/looptetra2qtn.hpp"
-#include "kernels/quaternion/mandelbrotqtn.hpp"
-#include "kernels/quaternion/mandelcubeqtn.hpp"
-#include "kernels/quaternion/mandelcubeqtnexactbound.hpp"
-#include "kernels/quaternion/phoenixqtn.hpp"
+#include "support/kernel_list.hpp"  // generated from kernels/kernels.cmake
 
 namespace pv {
 
@@ -42,17 +33,6 @@ constexpr KernelEntry entry(const char* tag) {
           &run_strings<K, false>};
 }
 
-inline constexpr KernelEntry kKernels[] = {
-    entry<Mandelbrot>("mandelbrot"),
-    entry<MandelCube>("mandelcube"),
-    entry<Phoenix>("phoenix"),
-    entry<MandelbrotQtn>("mandelbrotqtn"),
-    entry<MandelcubeQtn>("mandelcubeqtn"),
-    entry<MandelcubeQtnExactBound>("mandelcubeqtnexactbound"),
-    entry<PhoenixQtn>("phoenixqtn"),
-    entry<LoopTetra2Qtn>("looptetra2qtn"),
-    entry<MandelbrotHC>("mandelbrothc"),
-    entry<PhoenixHC>("phoenixhc"),
-};
+inline constexpr KernelEntry kKernels[] = {PV_KERNEL_ENTRIES};
 
 }  // namespace pv

@@ -28,6 +28,7 @@ public final class LibraryName {
     switch (cpu) {
       case "amd64":
       case "x86_64":
+      case "x86_64h":
       case "x86-64":
       case "x64":
         return "x86_64";
@@ -72,9 +73,22 @@ public final class LibraryName {
     return fileName(tag, System.getProperty("os.name"), System.getProperty("os.arch"));
   }
 
-  /** Prints {@code prefix;suffix} for the running platform, for the build. */
+  /**
+   * The folder of a platform's libraries inside the host jar, for example {@code
+   * natives/linux-x86_64}.
+   */
+  public static String nativesFolder(String osName, String osArch) {
+    return "natives/" + osWord(osName) + "-" + cpuWord(osArch);
+  }
+
+  /**
+   * Prints {@code prefix;suffix;natives-folder} for the build. With two arguments, a system
+   * name and a processor as CMake names them (for example {@code Darwin arm64}), for that
+   * platform; without, for the running JVM's.
+   */
   public static void main(String[] args) {
-    String os = System.getProperty("os.name");
-    System.out.print(prefix(os, System.getProperty("os.arch")) + ";" + suffix(os));
+    String os = args.length == 2 ? args[0] : System.getProperty("os.name");
+    String arch = args.length == 2 ? args[1] : System.getProperty("os.arch");
+    System.out.print(prefix(os, arch) + ";" + suffix(os) + ";" + nativesFolder(os, arch));
   }
 }

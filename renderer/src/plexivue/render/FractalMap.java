@@ -1,54 +1,27 @@
 package plexivue.render;
 
 import java.util.Locale;
-import plexivue.FractalLoops.LoopTetra2Qtn;
-import plexivue.FractalLoops.Mandelbrot;
-import plexivue.FractalLoops.MandelbrotHC;
-import plexivue.FractalLoops.MandelbrotQtn;
-import plexivue.FractalLoops.MandelcubeQtn;
-import plexivue.FractalLoops.MandelcubeQtnExactBound;
-import plexivue.FractalLoops.Phoenix;
-import plexivue.FractalLoops.PhoenixHC;
-import plexivue.FractalLoops.PhoenixQtn;
+import plexivue.FractalLoops.Kernels;
 
 /**
  * The ten kernels by short name (the library tag), with the number of components of their
  * numbers, whether they take p, and the view they show when none is given.
  *
- * <p>The lambdas touch a host class only when first called, so a map whose library is missing
- * fails only when it is chosen.
+ * <p>A kernel's host class is loaded only when it is first called, so a map whose library is
+ * missing fails only when it is chosen.
  */
 enum FractalMap {
-  MANDELBROT("mandelbrot", "z^2 + c, complex", 2, false, Shape.QUADRATIC,
-      (z, c, p, n, b) -> Mandelbrot.compiledMandelbrot(z[0], z[1], c[0], c[1], n, b)),
-  MANDELCUBE("mandelcube", "z^3 + c, complex", 2, false, Shape.CUBIC,
-      (z, c, p, n, b) -> Mandelbrot.compiledMandelCube(z[0], z[1], c[0], c[1], n, b)),
-  PHOENIX("phoenix", "z^2 + c + p*y (y the previous z), complex", 2, true, Shape.PHOENIX,
-      (z, c, p, n, b) -> Phoenix.compiledPhoenix(z[0], z[1], c[0], c[1], p[0], p[1], n, b)),
-  MANDELBROT_QTN("mandelbrotqtn", "z^2 + c, quaternion", 4, false, Shape.QUADRATIC,
-      (z, c, p, n, b) -> MandelbrotQtn.compiledMandelbrotQtn(
-          z[0], z[1], z[2], z[3], c[0], c[1], c[2], c[3], n, b)),
-  MANDELCUBE_QTN("mandelcubeqtn", "z^3 + c, quaternion, quadratic escape bound", 4, false,
-      Shape.CUBIC,
-      (z, c, p, n, b) -> MandelcubeQtn.compiledMandelcubeQtn(
-          z[0], z[1], z[2], z[3], c[0], c[1], c[2], c[3], n, b)),
+  MANDELBROT("mandelbrot", "z^2 + c, complex", Shape.QUADRATIC),
+  MANDELCUBE("mandelcube", "z^3 + c, complex", Shape.CUBIC),
+  PHOENIX("phoenix", "z^2 + c + p*y (y the previous z), complex", Shape.PHOENIX),
+  MANDELBROT_QTN("mandelbrotqtn", "z^2 + c, quaternion", Shape.QUADRATIC),
+  MANDELCUBE_QTN("mandelcubeqtn", "z^3 + c, quaternion, quadratic escape bound", Shape.CUBIC),
   MANDELCUBE_QTN_EXACT("mandelcubeqtnexactbound", "z^3 + c, quaternion, exact cubic escape bound",
-      4, false, Shape.CUBIC,
-      (z, c, p, n, b) -> MandelcubeQtnExactBound.compiledMandelcubeQtnExactBound(
-          z[0], z[1], z[2], z[3], c[0], c[1], c[2], c[3], n, b)),
-  PHOENIX_QTN("phoenixqtn", "z^2 + c + p*y, quaternion", 4, true, Shape.PHOENIX,
-      (z, c, p, n, b) -> PhoenixQtn.compiledPhoenixQtn(
-          z[0], z[1], z[2], z[3], c[0], c[1], c[2], c[3], p[0], p[1], p[2], p[3], n, b)),
-  LOOPTETRA2_QTN("looptetra2qtn", "LoopTetra2, a four-component quadratic map", 4, false,
-      Shape.QUADRATIC,
-      (z, c, p, n, b) -> LoopTetra2Qtn.compiledLoopTetra2Qtn(
-          z[0], z[1], z[2], z[3], c[0], c[1], c[2], c[3], n, b)),
-  MANDELBROT_HC("mandelbrothc", "z^2 + c, commutative hypercomplex", 4, false, Shape.QUADRATIC,
-      (z, c, p, n, b) -> MandelbrotHC.compiledMandelbrotHC(
-          z[0], z[1], z[2], z[3], c[0], c[1], c[2], c[3], n, b)),
-  PHOENIX_HC("phoenixhc", "z^2 + c + p*y, commutative hypercomplex", 4, true, Shape.PHOENIX,
-      (z, c, p, n, b) -> PhoenixHC.compiledPhoenixHC(
-          z[0], z[1], z[2], z[3], c[0], c[1], c[2], c[3], p[0], p[1], p[2], p[3], n, b));
+      Shape.CUBIC),
+  PHOENIX_QTN("phoenixqtn", "z^2 + c + p*y, quaternion", Shape.PHOENIX),
+  LOOPTETRA2_QTN("looptetra2qtn", "LoopTetra2, a four-component quadratic map", Shape.QUADRATIC),
+  MANDELBROT_HC("mandelbrothc", "z^2 + c, commutative hypercomplex", Shape.QUADRATIC),
+  PHOENIX_HC("phoenixhc", "z^2 + c + p*y, commutative hypercomplex", Shape.PHOENIX);
 
   /** Default views shared by maps of the same kind: centres, widths, the Julia c and p. */
   enum Shape {
@@ -80,14 +53,25 @@ enum FractalMap {
   final Shape shape;
   final Kernel kernel;
 
-  FractalMap(String shortName, String summary, int components, boolean takesP, Shape shape,
-      Kernel kernel) {
+  FractalMap(String shortName, String summary, Shape shape) {
+    // The library, method and parameters come from the build's list of kernels.
+    Kernels.Kernel k = Kernels.byTag(shortName);
+    if (k == null) throw new IllegalStateException("no kernel " + shortName + " in the build");
     this.shortName = shortName;
     this.summary = summary;
-    this.components = components;
-    this.takesP = takesP;
+    this.components = k.components();
+    this.takesP = k.takesP();
     this.shape = shape;
-    this.kernel = kernel;
+    this.kernel = (z, c, p, n, b) -> k.run(strings(z, c, p), n, b);
+  }
+
+  /** The string arguments of a call: z, c and, for the maps that take it, p. */
+  private String[] strings(String[] z, String[] c, String[] p) {
+    String[] s = new String[components * (takesP ? 3 : 2)];
+    System.arraycopy(z, 0, s, 0, components);
+    System.arraycopy(c, 0, s, components, components);
+    if (takesP) System.arraycopy(p, 0, s, 2 * components, components);
+    return s;
   }
 
   /** The map of a short name, ignoring case, '-' and '_'; null when there is none. */

@@ -9,6 +9,7 @@ import java.util.Arrays;
 import java.util.HashSet;
 import java.util.List;
 import java.util.Map;
+import java.util.stream.Collectors;
 import org.junit.jupiter.api.Test;
 
 /**
@@ -54,41 +55,9 @@ class BuiltKernelsTest {
     }
   }
 
-  // Lambdas, not method references: a host class is loaded, and its library with it, only
-  // when one of its kernels is called.
-  private static final Map<String, Kernel> KNOWN =
-      Map.of(
-          "mandelbrot",
-          new Kernel("mandelbrot", 4, (s, n, b) -> Mandelbrot.compiledMandelbrot(s[0], s[1], s[2], s[3], n, b)),
-          "mandelcube",
-          new Kernel("mandelcube", 4, (s, n, b) -> Mandelbrot.compiledMandelCube(s[0], s[1], s[2], s[3], n, b)),
-          "phoenix",
-          new Kernel("phoenix", 6,
-              (s, n, b) -> Phoenix.compiledPhoenix(s[0], s[1], s[2], s[3], s[4], s[5], n, b)),
-          "mandelbrotqtn",
-          new Kernel("mandelbrotqtn", 8,
-              (s, n, b) -> MandelbrotQtn.compiledMandelbrotQtn(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], n, b)),
-          "mandelcubeqtn",
-          new Kernel("mandelcubeqtn", 8,
-              (s, n, b) -> MandelcubeQtn.compiledMandelcubeQtn(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], n, b)),
-          "mandelcubeqtnexactbound",
-          new Kernel("mandelcubeqtnexactbound", 8,
-              (s, n, b) -> MandelcubeQtnExactBound.compiledMandelcubeQtnExactBound(
-                  s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], n, b)),
-          "phoenixqtn",
-          new Kernel("phoenixqtn", 12,
-              (s, n, b) -> PhoenixQtn.compiledPhoenixQtn(
-                  s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11], n, b)),
-          "looptetra2qtn",
-          new Kernel("looptetra2qtn", 8,
-              (s, n, b) -> LoopTetra2Qtn.compiledLoopTetra2Qtn(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], n, b)),
-          "mandelbrothc",
-          new Kernel("mandelbrothc", 8,
-              (s, n, b) -> MandelbrotHC.compiledMandelbrotHC(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], n, b)),
-          "phoenixhc",
-          new Kernel("phoenixhc", 12,
-              (s, n, b) -> PhoenixHC.compiledPhoenixHC(
-                  s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11], n, b)));
+  /** Every kernel of the build's list, with its call. */
+  private static final Map<String, Kernel> KNOWN = Kernels.ALL.stream()
+      .collect(Collectors.toMap(Kernels.Kernel::tag, k -> new Kernel(k.tag(), k.strings(), k::run)));
 
   /**
    * The kernels of this build, in the order of the property.
