@@ -37,6 +37,10 @@ public final class Main {
       out.println(Options.USAGE);
       return OK;
     }
+    if (options.version) {
+      out.println("render " + plexivue.FractalLoops.Kernels.VERSION);
+      return OK;
+    }
     if (options.list) {
       list(out);
       return OK;

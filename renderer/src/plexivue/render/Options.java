@@ -41,6 +41,7 @@ final class Options {
       "                      --offset and -o apply); also --recolor",
       "  --list              list the maps and what each needs",
       "  -h, --help          show this help",
+      "  --version           show the version",
       "Fixed values fill the components in order; missing ones are 0. On the plane that varies,",
       "the entries for the two varying components are taken from the pixel instead.");
 
@@ -58,6 +59,7 @@ final class Options {
 
   boolean help;
   boolean list;
+  boolean version;
   Job job;
   Palette palette = Palette.CLASSIC;
   int threads = Runtime.getRuntime().availableProcessors();
@@ -101,8 +103,9 @@ final class Options {
         o.help = true;
         continue;
       }
-      if (name.equals("--list")) {
-        o.list = true;
+      if (name.equals("--list") || name.equals("--version")) {
+        if (name.equals("--list")) o.list = true;
+        else o.version = true;
         continue;
       }
       if (!Arrays.asList(VALUED).contains(name)) throw new BadOption("unknown option " + arg);
@@ -118,7 +121,7 @@ final class Options {
       if (name.equals("--recolor")) name = "--recolour";
       if (given.put(name, value) != null) throw new BadOption(name + " given twice");
     }
-    if (o.help || o.list) return o;
+    if (o.help || o.list || o.version) return o;
     // The saved parameters fill a copy: given stays the command line as typed.
     Map<String, String> all = new LinkedHashMap<>(given);
     o.underlaySaved(all);
