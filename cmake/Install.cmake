@@ -1,4 +1,4 @@
-# cmake --install <build> --prefix DIR: the launcher in bin/, the kernel libraries in lib/,
+# cmake --install <build> --prefix DIR: the launchers (render, explore) in bin/, the kernel libraries in lib/,
 # the jars in share/java/, and the README, the example and the Javadoc in share/doc/.
 include(GNUInstallDirs)
 set(PV_INSTALL_JAVADIR ${CMAKE_INSTALL_DATADIR}/java)
@@ -13,6 +13,8 @@ file(RELATIVE_PATH PV_UP /${CMAKE_INSTALL_BINDIR} /)
 configure_file(${PROJECT_SOURCE_DIR}/renderer/render-installed.in
   ${PROJECT_BINARY_DIR}/install/render @ONLY)
 install(PROGRAMS ${PROJECT_BINARY_DIR}/install/render DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${PROJECT_BINARY_DIR}/install/render DESTINATION ${CMAKE_INSTALL_BINDIR}
+  RENAME explore)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/example/UseKernels.java
   DESTINATION ${PV_INSTALL_DOCDIR})

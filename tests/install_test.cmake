@@ -11,7 +11,7 @@ endif()
 file(RENAME ${SCRATCH}/first ${SCRATCH}/moved)
 set(prefix ${SCRATCH}/moved)
 set(doc ${prefix}/share/doc/plexivue-fractalloops)
-foreach(file bin/render share/java/plexivue-fractalloops.jar share/java/plexivue-render.jar
+foreach(file bin/render bin/explore share/java/plexivue-fractalloops.jar share/java/plexivue-render.jar
     share/doc/plexivue-fractalloops/README.md share/doc/plexivue-fractalloops/javadoc/index.html)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
