@@ -263,7 +263,15 @@ public final class NativeLibrary {
         throw new UnsatisfiedLinkError("kernel library " + origin + " is corrupt: its SHA-256 is "
             + actual + " but the jar's SHA256SUMS lists " + expectedSha256);
       }
-      checkThenLoad(copy, origin);
+      try {
+        checkThenLoad(copy, origin);
+      } catch (UnsatisfiedLinkError e) {
+        String why = String.valueOf(e.getMessage());
+        if (!why.contains("failed to map segment")) throw e;
+        throw new UnsatisfiedLinkError(why + " (the temporary folder " + dir.getParent()
+            + " may not allow programs: set -Djava.io.tmpdir=<folder> or -D" + PATH_PROPERTY
+            + "=<folder>)");
+      }
     } finally {
       if (POSIX) {
         Files.deleteIfExists(copy);
