@@ -27,6 +27,11 @@
 
 #include <cstdint>
 
+// The operations are inlined into the kernels' steps; the rare cases (zero
+// operands, exponent gaps of a limb or more, deep cancellation) are calls.
+#define PV_FW_INLINE inline __attribute__((always_inline))
+#define PV_FW_COLD __attribute__((noinline, cold))
+
 namespace pv::fw {
 
 using Limb = std::uint64_t;
@@ -63,8 +68,9 @@ class Arith {
   explicit Arith(mpfr_prec_t precision)
       : sh_(static_cast<int>(64 * N - precision)),
         ulp_(Limb{1} << sh_),
+        half_(Wide(1) << (63 + sh_)),
         emin_(mpfr_get_emin()),
-        emax_(mpfr_get_emax()) {}
+        span_(static_cast<std::uint64_t>(mpfr_get_emax()) - static_cast<std::uint64_t>(emin_)) {}
 
   mpfr_prec_t precision() const { return 64 * N - sh_; }
   bool fault() const { return fault_; }
@@ -99,10 +105,10 @@ class Arith {
     mpfr_set_z_2exp(v, z, x.e - 64 * N, MPFR_RNDN);
   }
 
-  void add(Num& r, const Num& a, const Num& b) { sum(r, a, b, b.neg); }
-  void sub(Num& r, const Num& a, const Num& b) { sum(r, a, b, !b.neg); }
+  PV_FW_INLINE void add(Num& r, const Num& a, const Num& b) { sum(r, a, b, b.neg); }
+  PV_FW_INLINE void sub(Num& r, const Num& a, const Num& b) { sum(r, a, b, !b.neg); }
 
-  void mul(Num& r, const Num& a, const Num& b) {
+  PV_FW_INLINE void mul(Num& r, const Num& a, const Num& b) {
     const bool neg = a.neg != b.neg;
     if (a.zero() || b.zero()) {
       set_zero(r, neg);
@@ -124,7 +130,7 @@ class Arith {
     finish_product(r, P, a.e + b.e, neg);
   }
 
-  void sqr(Num& r, const Num& a) {
+  PV_FW_INLINE void sqr(Num& r, const Num& a) {
     if (a.zero()) {
       set_zero(r, false);
       return;
@@ -174,11 +180,11 @@ class Arith {
   }
 
   // r ← a·2 and r ← a/2, exact unless the exponent leaves the range.
-  void twice(Num& r, const Num& a) { scale(r, a, 1); }
-  void half(Num& r, const Num& a) { scale(r, a, -1); }
+  PV_FW_INLINE void twice(Num& r, const Num& a) { scale(r, a, 1); }
+  PV_FW_INLINE void half(Num& r, const Num& a) { scale(r, a, -1); }
 
   // a > b; +0 and −0 are equal.
-  static bool greater(const Num& a, const Num& b) {
+  PV_FW_INLINE static bool greater(const Num& a, const Num& b) {
     const bool az = a.zero(), bz = b.zero();
     if (az || bz) {
       if (az && bz) return false;
@@ -190,9 +196,11 @@ class Arith {
   }
 
  private:
-  int sh_;    // unused bits at the bottom of m[0]: 64·N − p
-  Limb ulp_;  // 2^sh_, the last significand bit of m[0]
-  std::int64_t emin_, emax_;
+  int sh_;     // unused bits at the bottom of m[0]: 64·N − p
+  Limb ulp_;   // 2^sh_, the last significand bit of m[0]
+  Wide half_;  // the rounding bit below it, in m[0] and the guard limb
+  std::int64_t emin_;
+  std::uint64_t span_;  // emax − emin
   bool fault_ = false;
 
   static void set_zero(Num& r, bool neg) {
@@ -201,15 +209,26 @@ class Arith {
     r.neg = neg;
   }
 
-  void check(std::int64_t e) {
-    if (e < emin_ || e > emax_) fault_ = true;
+  // r.e must lie in [emin, emax]; one unsigned comparison tests both ends.
+  // Outside, the fault is set and the exponent clamped to the nearer end, so
+  // that the numbers of a faulted call, computed on until the frame discards
+  // them, stay normalised and their exponents never overflow.
+  PV_FW_INLINE void check(Num& r) {
+    if (__builtin_expect(
+            static_cast<std::uint64_t>(r.e) - static_cast<std::uint64_t>(emin_) > span_, 0)) {
+      out_of_range(r);
+    }
+  }
+  PV_FW_COLD void out_of_range(Num& r) {
+    fault_ = true;
+    r.e = r.e < emin_ ? emin_ : static_cast<std::int64_t>(emin_ + span_);
   }
 
-  void scale(Num& r, const Num& a, int by) {
+  PV_FW_INLINE void scale(Num& r, const Num& a, int by) {
     r = a;
     if (a.zero()) return;
     r.e = a.e + by;
-    check(r.e);
+    check(r);
   }
 
   // −1, 0, 1 as |a| is below, equal to or above |b|; both nonzero.
@@ -237,36 +256,35 @@ class Arith {
   // The exact product of two normalised significands lies in [1/4, 1): one
   // left shift at most normalises it. Its top N + 1 limbs are the window, the
   // rest is sticky.
-  void finish_product(Num& r, Limb (&P)[2 * N], std::int64_t e, bool neg) {
-    if ((P[2 * N - 1] >> 63) == 0) {
-      for (int i = 2 * N - 1; i > 0; --i) P[i] = (P[i] << 1) | (P[i - 1] >> 63);
-      P[0] <<= 1;
-      --e;
-    }
-    Limb below = 0;
-    for (int i = 0; i < N - 1; ++i) below |= P[i];
+  PV_FW_INLINE void finish_product(Num& r, const Limb (&P)[2 * N], std::int64_t e, bool neg) {
+    const unsigned s = 1 - static_cast<unsigned>(P[2 * N - 1] >> 63);
     Limb W[N + 1];
-    for (int i = 0; i <= N; ++i) W[i] = P[N - 1 + i];
-    round(r, W, below != 0, e, neg);
+#pragma GCC unroll 4
+    for (int i = 0; i <= N; ++i) W[i] = (P[N - 1 + i] << s) | ((P[N - 2 + i] >> 1) >> (63 - s));
+    Limb below = P[N - 2] << s;
+#pragma GCC unroll 4
+    for (int i = 0; i < N - 2; ++i) below |= P[i];
+    round(r, W, below != 0, e - s, neg);
   }
 
   // r ← the window W (top bit of W[N] set) with the sticky bit, rounded to
   // nearest, ties to even, at p bits.
-  void round(Num& r, Limb (&W)[N + 1], bool sticky, std::int64_t e, bool neg) {
+  PV_FW_INLINE void round(Num& r, const Limb (&W)[N + 1], bool sticky, std::int64_t e, bool neg) {
     // rem: the bits below the last kept one; half: its rounding bit alone.
     // With a set sticky bit or an odd last bit, rem + 1 > half exactly when
     // rem ≥ half, otherwise when rem > half.
     const Wide rem = (Wide(W[1] & (ulp_ - 1)) << 64) | W[0];
-    const Wide half = Wide(1) << (63 + sh_);
     const Limb odd = (W[1] >> sh_) & 1;
     r.m[0] = W[1] & ~(ulp_ - 1);
+#pragma GCC unroll 4
     for (int i = 1; i < N; ++i) r.m[i] = W[i + 1];
-    if (rem + (odd | Limb(sticky)) > half) {
+    if (rem + (odd | Limb(sticky)) > half_) {
       Limb carry = ulp_;
+#pragma GCC unroll 4
       for (int i = 0; i < N; ++i) {
-        const Limb s = r.m[i] + carry;
-        carry = s < carry;
-        r.m[i] = s;
+        const Limb t = r.m[i] + carry;
+        carry = t < carry;
+        r.m[i] = t;
       }
       if (carry) {  // all ones rounded up to the next power of two
         r.m[N - 1] = Limb{1} << 63;
@@ -275,7 +293,7 @@ class Arith {
     }
     r.e = e;
     r.neg = neg;
-    check(e);
+    check(r);
   }
 
   // Y ← X / 2^d in N + 1 limbs, X = (m, 0 in the guard limb); true when
@@ -305,8 +323,93 @@ class Arith {
     return lost != 0;
   }
 
-  // r ← a + b with b's sign taken as bneg.
-  void sum(Num& r, const Num& a, const Num& b, bool bneg) {
+  // r ← a + b with b's sign taken as bneg. Inline: nonzero operands whose
+  // exponents differ by less than 64, where the smaller one shifted into the
+  // window loses no bits; the rest goes to sum_general.
+  PV_FW_INLINE void sum(Num& r, const Num& a, const Num& b, bool bneg) {
+    const bool swap = a.e < b.e;
+    const Num& x = swap ? b : a;
+    const Num& y = swap ? a : b;
+    bool neg = swap ? bneg : a.neg;
+    const std::uint64_t d = static_cast<std::uint64_t>(x.e) - static_cast<std::uint64_t>(y.e);
+    if (__builtin_expect(a.zero() || b.zero() || d >= 64, 0)) {
+      sum_general(r, a, b, bneg);
+      return;
+    }
+    const bool subtract = a.neg != bneg;
+    // Y ← y / 2^d in the window; (v << 1) << (63 − d) is v << (64 − d), and 0
+    // for d = 0.
+    const unsigned s = static_cast<unsigned>(d);
+    Limb Y[N + 1];
+    Y[0] = (y.m[0] << 1) << (63 - s);
+#pragma GCC unroll 4
+    for (int i = 1; i < N; ++i) Y[i] = (y.m[i - 1] >> s) | ((y.m[i] << 1) << (63 - s));
+    Y[N] = y.m[N - 1] >> s;
+    Limb W[N + 1];
+    W[0] = 0;
+    std::int64_t e = x.e;
+    if (!subtract) {
+      Limb carry = 0;
+#pragma GCC unroll 4
+      for (int i = 0; i <= N; ++i) {
+        const Wide t = Wide(i == 0 ? 0 : x.m[i - 1]) + Y[i] + carry;
+        W[i] = Limb(t);
+        carry = Limb(t >> 64);
+      }
+      bool sticky = false;
+      if (carry) {
+        sticky = (W[0] & 1) != 0;
+#pragma GCC unroll 4
+        for (int i = 0; i < N; ++i) W[i] = (W[i] >> 1) | (W[i + 1] << 63);
+        W[N] = (W[N] >> 1) | (Limb{1} << 63);
+        ++e;
+      }
+      round(r, W, sticky, e, neg);
+      return;
+    }
+    // Exact difference; for equal exponents it may come out negative, and is
+    // then negated with the sign.
+    Limb borrow = 0;
+#pragma GCC unroll 4
+    for (int i = 0; i <= N; ++i) {
+      const Limb xi = i == 0 ? 0 : x.m[i - 1];
+      const Limb t = xi - Y[i];
+      const Limb b1 = xi < Y[i];
+      W[i] = t - borrow;
+      borrow = b1 | (t < borrow);
+    }
+    if (borrow) {
+      Limb c = 1;
+#pragma GCC unroll 4
+      for (int i = 0; i <= N; ++i) {
+        const Limb t = ~W[i] + c;
+        c = c & (t == 0);
+        W[i] = t;
+      }
+      neg = !neg;
+    }
+    if (__builtin_expect(W[N] == 0, 0)) {
+      // A limb or more cancelled (only for d ≤ 1); exact zero is +0.
+      bool any = false;
+#pragma GCC unroll 4
+      for (int i = 0; i < N; ++i) any |= W[i] != 0;
+      if (!any) {
+        set_zero(r, false);
+        return;
+      }
+      normalise(W, e);
+    } else {
+      const unsigned z = static_cast<unsigned>(__builtin_clzll(W[N]));
+#pragma GCC unroll 4
+      for (int i = N; i > 0; --i) W[i] = (W[i] << z) | ((W[i - 1] >> 1) >> (63 - z));
+      W[0] <<= z;
+      e -= z;
+    }
+    round(r, W, false, e, neg);
+  }
+
+  // r ← a + b with b's sign taken as bneg, for any operands.
+  PV_FW_COLD void sum_general(Num& r, const Num& a, const Num& b, bool bneg) {
     if (b.zero()) {
       if (a.zero()) {
         set_zero(r, a.neg && bneg);
@@ -381,7 +484,7 @@ class Arith {
   }
 
   // Shifts the nonzero window left until its top bit is set.
-  static void normalise(Limb (&W)[N + 1], std::int64_t& e) {
+  PV_FW_COLD static void normalise(Limb (&W)[N + 1], std::int64_t& e) {
     int top = N;
     while (W[top] == 0) --top;
     const int z = __builtin_clzll(W[top]);
@@ -401,3 +504,6 @@ class Arith {
 };
 
 }  // namespace pv::fw
+
+#undef PV_FW_INLINE
+#undef PV_FW_COLD

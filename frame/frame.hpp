@@ -30,6 +30,7 @@
 #include <utility>
 
 #include "frame/arithmetic.hpp"
+#include "frame/fixed_arith.hpp"
 
 // Exact cycle detection in the loop; the build can turn it off.
 #ifndef PV_DETECT_CYCLES
@@ -295,8 +296,27 @@ class MpfrEnvironment {
   mpfr_flags_t flags_;
 };
 
+// The call in the fixed-width arithmetic where it takes the precision; empty
+// where it does not, or when it declines the call.
+template <template <class> class K, bool DetectCycles>
+std::optional<Count> compute_fixed_width(const Strings<K<Mpfr>>& text, Count maxIterations,
+                                         mpfr_prec_t precision) {
+  if (FixedWidth<2>::takes(precision)) {
+    FixedWidth<2> a(precision);
+    return compute<K, DetectCycles>(a, text, maxIterations);
+  }
+  if (FixedWidth<3>::takes(precision)) {
+    FixedWidth<3> a(precision);
+    return compute<K, DetectCycles>(a, text, maxIterations);
+  }
+  return std::nullopt;
+}
+
 // The whole call on C strings: the numeric core that the JNI export wraps
-// and that tests and benchmarks drive directly.
+// and that tests and benchmarks drive directly. Precisions of 65 to 192 bits
+// run in the fixed-width arithmetic, which gives MPFR's counts wherever it
+// answers: it declines every call in which a value leaves the default
+// exponent range, and such a call is made again in MPFR from the start.
 template <template <class> class K, bool DetectCycles = kDetectCycles>
 Count run(const Strings<K<Mpfr>>& text, Count maxIterations, std::int32_t precisionBits) {
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -306,7 +326,14 @@ Count run(const Strings<K<Mpfr>>& text, Count maxIterations, std::int32_t precis
     return report_runtime_error(bad.text);
   }
   MpfrEnvironment environment;
-  Mpfr a(static_cast<mpfr_prec_t>(precisionBits));
+  const auto precision = static_cast<mpfr_prec_t>(precisionBits);
+  if constexpr (kFixedWidth) {
+    if (const auto count = compute_fixed_width<K, DetectCycles>(text, maxIterations, precision)) {
+      return *count;
+    }
+    mpfr_clear_flags();  // what the declined call's MPFR work raised
+  }
+  Mpfr a(precision);
   Count count = *compute<K, DetectCycles>(a, text, maxIterations);
   // A finite value beyond the default range (a decimal, a bound or a square)
   // became infinite, and the count may be wrong: a bound of +inf lets

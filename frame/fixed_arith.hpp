@@ -1,0 +1,113 @@
+// The fixed-width arithmetic (frame/fixed_width.hpp) as an arithmetic of the
+// kernels (frame/arithmetic.hpp), for precisions of 65 to 192 bits.
+//
+// The pass and step operations (add, sub, mul, sqr, twice, the comparison and
+// the exchange) are the inline fixed-width ones. Everything a call does once
+// (parsing, constants, the square roots, quotients and hypotenuses of the
+// escape bounds, conversion to and from double) goes through MPFR on scratch
+// numbers of the working precision, with exact conversions on both sides, so
+// it gives MPFR's value by construction. A NaN or infinite value anywhere,
+// or an exponent outside MPFR's range, faults, and the frame redoes the call
+// in MPFR.
+#pragma once
+
+#include <mpfr.h>
+
+#include <utility>
+
+#include "frame/arithmetic.hpp"
+#include "frame/fixed_width.hpp"
+
+// The fixed-width path for precisions of 65 to 192 bits; the build can turn
+// it off.
+#ifndef PV_FIXED_WIDTH
+#define PV_FIXED_WIDTH 1
+#endif
+
+namespace pv {
+
+inline constexpr bool kFixedWidth = PV_FIXED_WIDTH != 0;
+
+template <int N>
+class FixedWidth {
+ public:
+  using Num = fw::Number<N>;
+  using Ref = Num&;
+  using CRef = const Num&;
+  static constexpr bool kExact = false;
+
+  // True for the precisions this arithmetic takes with N limbs.
+  static constexpr bool takes(mpfr_prec_t precision) {
+    return precision > 64 * (N - 1) && precision <= 64 * N && precision >= fw::kMinPrecision;
+  }
+
+  explicit FixedWidth(mpfr_prec_t precision) : f_(precision) {
+    mpfr_inits2(precision, x_, y_, r_, static_cast<mpfr_ptr>(nullptr));
+  }
+  ~FixedWidth() { mpfr_clears(x_, y_, r_, static_cast<mpfr_ptr>(nullptr)); }
+  FixedWidth(const FixedWidth&) = delete;
+  FixedWidth& operator=(const FixedWidth&) = delete;
+
+  template <class... X> static void init(X&... x) { (set_zero(x), ...); }
+  template <class... X> static void clear(X&...) {}
+
+  bool parse(Num& x, const char* text) {
+    if (!Mpfr::parse(r_, text)) return false;
+    f_.from_mpfr(x, r_);
+    return true;
+  }
+  void set(Num& x, double v) {
+    Mpfr::set(r_, v);
+    f_.from_mpfr(x, r_);
+  }
+  void set_d(Num& x, double d) {
+    Mpfr::set_d(r_, d);
+    f_.from_mpfr(x, r_);
+  }
+  double get_d(const Num& a) {
+    fw::Arith<N>::to_mpfr(x_, a);
+    return Mpfr::get_d(x_);
+  }
+  static void copy(Num& x, const Num& a) { x = a; }
+  static void swap(Num& x, Num& y) { std::swap(x, y); }
+
+  void add(Num& x, const Num& a, const Num& b) { f_.add(x, a, b); }
+  void sub(Num& x, const Num& a, const Num& b) { f_.sub(x, a, b); }
+  void mul(Num& x, const Num& a, const Num& b) { f_.mul(x, a, b); }
+  void sqr(Num& x, const Num& a) { f_.sqr(x, a); }
+  void twice(Num& x, const Num& a) { f_.twice(x, a); }
+  void div(Num& x, const Num& a, const Num& b) { through_mpfr(x, a, b, mpfr_div); }
+  void hypot(Num& x, const Num& a, const Num& b) { through_mpfr(x, a, b, mpfr_hypot); }
+  void sqrt(Num& x, const Num& a) {
+    fw::Arith<N>::to_mpfr(x_, a);
+    mpfr_sqrt(r_, x_, R);
+    f_.from_mpfr(x, r_);
+  }
+
+  static bool greater(const Num& a, const Num& b) { return fw::Arith<N>::greater(a, b); }
+  // Every number held is finite; NaN and infinity fault where they arise.
+  static constexpr bool is_number(const Num&) { return true; }
+  static bool may_equal(const Num& a, const Num& b) { return a.e == b.e && a.neg == b.neg; }
+  static bool equal(const Num& a, const Num& b) { return a.same(b); }
+
+  bool fault() const { return f_.fault(); }
+
+ private:
+  fw::Arith<N> f_;
+  mpfr_t x_, y_, r_;  // scratch for the operations that go through MPFR
+
+  static void set_zero(Num& x) {
+    for (fw::Limb& l : x.m) l = 0;
+    x.e = 0;
+    x.neg = false;
+  }
+  template <class Op>
+  void through_mpfr(Num& x, const Num& a, const Num& b, Op op) {
+    fw::Arith<N>::to_mpfr(x_, a);
+    fw::Arith<N>::to_mpfr(y_, b);
+    op(r_, x_, y_, R);
+    f_.from_mpfr(x, r_);
+  }
+};
+
+}  // namespace pv
