@@ -27,17 +27,23 @@ import plexivue.FractalLoops.PhoenixQtn;
  * JNI, in {@code BigDecimal} with a {@code MathContext} of matching decimal digits, and in {@code
  * double}, in nanoseconds per pass; and the cost of one JNI call at cap 0 for every kernel.
  *
- * <p>Each figure is the median of several timed runs after a warm-up. Usage: {@code JavaBench
- * OUT.tsv TAG,TAG,...}; the output has one line per figure: {@code what, subject, bits,
- * nanoseconds}.
+ * <p>Usage: {@code JavaBench OUT.tsv TAG,TAG,...} for the calls at cap 0, and {@code JavaBench
+ * OUT.tsv - BITS} for the passes at one precision, one JVM per precision, so that the JIT
+ * compiles each loop for the numbers of that precision alone. The passes are timed paired: after
+ * a warm-up of every side, each of {@link #RUNS} rounds times every side once, in an order
+ * that rotates from round to round. Output lines: {@code what, subject, bits, median
+ * nanoseconds, lowest, highest}; for the paired ratios {@code ratio, a/b, bits, median,
+ * lowest, highest} of the rounds' ratios.
  */
 public final class JavaBench {
   private static final int[] PASS_BITS = {53, 64, 128, 256, 512, 1024, 2048};
   private static final int[] CALL_BITS = {53, 128, 512, 2048};
   private static final int PASSES = 2000;
   private static final long WARMUP_NS = 150_000_000L;
+  // The pass loops warm up longer: BigDecimal's JIT-compiled code settles slowly.
+  private static final long PASS_WARMUP_NS = 1_000_000_000L;
   private static final long RUN_NS = 40_000_000L;
-  private static final int RUNS = 7;
+  private static final int RUNS = 9;
 
   // The calm point of the C++ benchmarks: a start of 0 and a small parameter with every
   // component non-zero, which no kernel escapes from.
@@ -57,19 +63,16 @@ public final class JavaBench {
   private JavaBench() {}
 
   public static void main(String[] args) throws IOException {
-    if (args.length != 2) {
-      System.err.println("usage: JavaBench OUT.tsv TAG,TAG,...");
+    if (args.length != 2 && !(args.length == 3 && args[1].equals("-"))) {
+      System.err.println("usage: JavaBench OUT.tsv TAG,TAG,... | JavaBench OUT.tsv - BITS");
       System.exit(2);
     }
     List<String> lines = new ArrayList<>();
-    for (int bits : PASS_BITS) {
-      double call0 = nsPerOp(() -> mandelbrotJni(0, bits), 1);
-      double callN = nsPerOp(() -> mandelbrotJni(PASSES, bits), 1);
-      lines.add(line("pass", "jni", bits, (callN - call0) / PASSES));
-      MandelbrotBig big = new MandelbrotBig(bits);
-      lines.add(line("pass", "bigdecimal", bits, nsPerOp(() -> big.iterate(PASSES), PASSES + 1)));
+    if (args[1].equals("-")) {
+      passes(Integer.parseInt(args[2]), lines);
+      write(args[0], lines);
+      return;
     }
-    lines.add(line("pass", "double", 53, nsPerOp(() -> mandelbrotDouble(PASSES), PASSES + 1)));
     for (String tag : args[1].split(",")) {
       if (tag.isEmpty()) continue;
       for (int bits : CALL_BITS) {
@@ -81,15 +84,96 @@ public final class JavaBench {
         }
       }
     }
+    write(args[0], lines);
+  }
+
+  private static void write(String path, List<String> lines) throws IOException {
     try (PrintWriter out =
-        new PrintWriter(Files.newBufferedWriter(Paths.get(args[0]), StandardCharsets.UTF_8))) {
+        new PrintWriter(Files.newBufferedWriter(Paths.get(path), StandardCharsets.UTF_8))) {
       lines.forEach(out::println);
     }
   }
 
   private static String line(String what, String subject, int bits, double ns) {
     System.out.printf("%-6s %-24s %5d bits %12.1f ns%n", what, subject, bits, ns);
-    return what + "\t" + subject + "\t" + bits + "\t" + ns;
+    return what + "\t" + subject + "\t" + bits + "\t" + ns + "\t" + ns + "\t" + ns;
+  }
+
+  private static String line(String what, String subject, int bits, double[] values) {
+    double[] v = values.clone();
+    Arrays.sort(v);
+    System.out.printf("%-6s %-24s %5d bits %12.3f (%.3f to %.3f)%n", what, subject, bits,
+        v[v.length / 2], v[0], v[v.length - 1]);
+    return what + "\t" + subject + "\t" + bits + "\t" + v[v.length / 2] + "\t" + v[0] + "\t"
+        + v[v.length - 1];
+  }
+
+  /**
+   * Nanoseconds per pass at one precision of the JNI kernel ((call at cap N − call at cap 0) /
+   * N), BigDecimal and, at 53 bits, double, all on the bounded orbit, paired round by round.
+   */
+  private static void passes(int bits, List<String> lines) {
+    MandelbrotBig big = new MandelbrotBig(bits);
+    List<Side> sides = new ArrayList<>();
+    sides.add(new Side(() -> mandelbrotJni(PASSES, bits), 1));
+    sides.add(new Side(() -> mandelbrotJni(0, bits), 1));
+    sides.add(new Side(() -> big.iterate(PASSES), PASSES + 1));
+    if (bits == 53) sides.add(new Side(() -> mandelbrotDouble(PASSES), PASSES + 1));
+    paired(sides);
+    double[] jni = new double[RUNS];
+    double[] ratio = new double[RUNS];
+    for (int r = 0; r < RUNS; r++) {
+      jni[r] = (sides.get(0).perOp[r] - sides.get(1).perOp[r]) / PASSES;
+      ratio[r] = sides.get(2).perOp[r] / jni[r];
+    }
+    lines.add(line("pass", "jni", bits, jni));
+    lines.add(line("pass", "bigdecimal", bits, sides.get(2).perOp));
+    lines.add(line("ratio", "bigdecimal/jni", bits, ratio));
+    if (bits == 53) {
+      double[] dbl = sides.get(3).perOp;
+      double[] slower = new double[RUNS];
+      for (int r = 0; r < RUNS; r++) slower[r] = jni[r] / dbl[r];
+      lines.add(line("pass", "double", bits, dbl));
+      lines.add(line("ratio", "jni/double", bits, slower));
+    }
+  }
+
+  /** One side of a paired measurement: its body, its operations per call, its timings. */
+  private static final class Side {
+    final IntSupplier body;
+    final long opsPerCall;
+    int expected;
+    long calls = 1;
+    final double[] perOp = new double[RUNS];
+
+    Side(IntSupplier body, long opsPerCall) {
+      this.body = body;
+      this.opsPerCall = opsPerCall;
+    }
+  }
+
+  /**
+   * Warms every side up (until one run lasts RUN_NS and PASS_WARMUP_NS have passed), then
+   * times RUNS rounds in which each side runs once, the first side rotating.
+   */
+  private static void paired(List<Side> sides) {
+    for (Side side : sides) {
+      side.expected = side.body.getAsInt();
+      long start = System.nanoTime();
+      while (true) {
+        long t = time(side.body, side.calls, side.expected);
+        if (t >= RUN_NS && System.nanoTime() - start >= PASS_WARMUP_NS) break;
+        if (t < RUN_NS) side.calls *= 2;
+      }
+    }
+    int n = sides.size();
+    for (int r = 0; r < RUNS; r++) {
+      for (int k = 0; k < n; k++) {
+        Side side = sides.get((k + r) % n);
+        side.perOp[r] = (double) time(side.body, side.calls, side.expected)
+            / (side.calls * side.opsPerCall);
+      }
+    }
   }
 
   /**
