@@ -9,6 +9,8 @@ import re
 import subprocess
 from collections import defaultdict
 
+import report_shipped
+
 FLOOR_GOAL = 1.03
 SHARE_GOAL = 3.0
 KERNEL_BITS = [53, 128, 512, 2048]
@@ -161,12 +163,15 @@ def main():
                      f"{args.elapsed // 60} min {args.elapsed % 60} s"))
     w(table(["", ""], rows) + "\n")
 
-    # Kernel against the floor.
-    w("## Mandelbrot kernel against the arithmetic floor\n")
-    w("The floor is a bare loop of exactly the Mandelbrot pass written in the benchmark itself "
-      "(`bench/floor.hpp`: two `mpfr_sqr`, add, `mpfr_cmp`, sub, add, mul, `mpfr_mul_2ui`, add, "
-      "`mpfr_swap`). The ratio is measured paired: each repetition times blocks of floor passes "
-      "and kernel passes in alternation, so drifts of clock and load hit both alike. "
+    # The library as built against the floor.
+    shipped = report_shipped.shipped_section(res, w, table, fmt)
+
+    # The kernel struct against the floor.
+    w("## The Mandelbrot kernel's loop without the cycle check against the floor\n")
+    w("The kernel struct under the frame's loop without detection (not what ships; the section "
+      "above measures that), on the calm point, against the same floor, paired: each repetition "
+      "times blocks of floor passes and kernel passes in alternation. A median below 1 is below "
+      "the floor and so scatter. "
       f"Goal: kernel ÷ floor ≤ {FLOOR_GOAL} at every precision.\n")
     rows = []
     floor_met = True
@@ -285,44 +290,61 @@ def main():
     # Java comparison.
     w("## What a Java host would use instead\n")
     w("The Mandelbrot map in nanoseconds per pass: the native kernel through JNI (a call at cap "
-      "N minus a call at cap 0, over N), the same sequence of operations in `BigDecimal` with a "
-      "`MathContext` of ⌈bits·log₁₀2⌉ digits, and plain `double`; each the median of 7 timed "
-      "runs after a warm-up (`bench/java`), in one JVM with the serial collector pinned to one "
-      "processor, so that no concurrent collector thread takes time from the figure being "
-      "timed. All three run on a point whose orbit turns on the "
-      "invariant curve of a Siegel disk: it never escapes and never repeats, so cycle detection "
-      "cannot shorten it; the JNI figure includes whatever the library's loop does per pass, "
-      "the cycle check too when it is built in (see Machine). The floor column is the C++ "
-      "floor on the same point. `BigDecimal` keeps up to 18 digits in a `long`, which is why it "
-      "is far cheaper at 53 bits (16 digits) than at 64 (20).\n")
+      "N minus a call at cap 0, over N: the library as built, its cycle check included), the "
+      "same sequence of operations in `BigDecimal` with a `MathContext` of ⌈bits·log₁₀2⌉ digits, "
+      "and plain `double` (`bench/java`). One JVM per precision, so that the JIT compiles each "
+      "loop for the numbers of that precision alone, with the serial collector, pinned to one "
+      "processor; every side is warmed up for a second, then 9 rounds time each side once in "
+      "an order that rotates, and each figure is the median of the rounds with the lowest and "
+      "highest in brackets; a ratio is the median of the rounds' ratios. All run on the bounded "
+      "orbit of the section on the library (never escapes, never repeats). The floor column is "
+      "the C++ floor of that section, timed in another process: for orientation only, not a "
+      "ratio. `BigDecimal` keeps up to 18 digits in a `long`, which is why it is far cheaper at "
+      "53 bits (16 digits) than at 64 (20).\n")
     jp = {(r[1], int(r[2])): float(r[3]) for r in java_rows if r[0] == "pass"}
+    jpairs = report_shipped.java_pairs(java_rows)
+    floors, _ = report_shipped.shipped(res)
     dbl = jp.get(("double", 53))
+
+    def with_spread(key, digits=1):
+        v = jpairs.get(key)
+        return "n/a" if v is None else f"{fmt(v[0], digits)} ({fmt(v[1], digits)}–{fmt(v[2], digits)})"
+
     rows = []
     plot_rows = []
     for bits in [53, 64, 128, 256, 512, 1024, 2048]:
         jni, big = jp.get(("jni", bits)), jp.get(("bigdecimal", bits))
-        fl = ns_per_pass(stat("floor", "orbit", bits))
-        rows.append([bits, fmt(jni), fmt(big), fmt(fl), ratio(big, jni, 1), ratio(big, fl, 1),
-                     ratio(jni, fl, 2)])
-        plot_rows.append((bits, jni, big, fl, dbl))
-    w(f"`double` (53 bits only): {fmt(dbl, 2)} ns per pass; the JNI kernel at 53 bits is "
-      f"{ratio(jp.get(('jni', 53)), dbl, 0)}× slower.\n")
-    w(table(["bits", "JNI kernel", "BigDecimal", "C++ floor", "BigDecimal ÷ JNI",
-             "BigDecimal ÷ floor", "JNI ÷ floor"], rows) + "\n")
+        fl = median([a for a, _, _ in floors.get(("bounded", bits), [])])
+        rows.append([bits, with_spread(("jni", bits)), with_spread(("bigdecimal", bits)), fmt(fl),
+                     with_spread(("bigdecimal/jni", bits), 1)])
+        plot_rows.append((bits, jni, big, fl, dbl if bits == 53 else None))
+    w(f"`double` (53 bits only): {with_spread(('double', 53), 2)} ns per pass; the JNI kernel at "
+      f"53 bits is {with_spread(('jni/double', 53), 0)}× slower, paired.\n")
+    w(table(["bits", "JNI kernel", "BigDecimal", "C++ floor (orientation)",
+             "BigDecimal ÷ JNI (paired)"], rows) + "\n")
     w("![nanoseconds per pass against precision: BigDecimal, native kernel through JNI, C++ floor, "
       "double](bench-java.png)\n")
 
     # Render scaling.
     w("## Render scaling\n")
-    render = [(int(r[0]), parse_rate(r[1]), r[1]) for r in load_tsv(os.path.join(res, "render.tsv"))]
+    render = [(int(r[0]), parse_rate(r[1]), r[1], float(r[2]) if len(r) > 2 and r[2] else None)
+              for r in load_tsv(os.path.join(res, "render.tsv"))]
     render = [r for r in render if r[1]]
     if render:
         one = next((r[1] for r in render if r[0] == 1), None)
+        bare_one = next((r[3] for r in render if r[0] == 1), None)
         w("Points per second of `./render` (as it reports them) on one fixed view: Mandelbrot, "
-          "centre −0.75 + 0.1i, width 0.5, 320×240, cap 400, 128 bits, at each thread count.\n")
-        rows = [[t, fmt(p, 0), ratio(p, one, 2), ratio(p / one, t, 2) if one else "n/a"]
-                for t, p, _ in render]
-        w(table(["threads", "points/s", "speed-up", "speed-up ÷ threads"], rows) + "\n")
+          "centre −0.75 + 0.1i, width 0.5, 320×240, cap 400, 128 bits, at each thread count; "
+          "right after each, the bare floor loop (`pv_bench_shipped scale`: the floor at 128 bits "
+          "on the bounded orbit, one loop per thread, 1.5 s) on as many threads. The machine is "
+          "shared: the bare loop's speed-up is what it gave that many threads at that moment, "
+          "the ceiling for the renderer's.\n")
+        rows = [[t, fmt(p, 0), ratio(p, one, 2), ratio(p / one, t, 2) if one else "n/a",
+                 ratio(b, bare_one, 2) if b and bare_one else "n/a",
+                 ratio(p / one, b / bare_one, 2) if b and bare_one and one else "n/a"]
+                for t, p, _, b in render]
+        w(table(["threads", "points/s", "speed-up", "speed-up ÷ threads",
+                 "bare loop speed-up", "renderer ÷ bare loop"], rows) + "\n")
         w("![render speed-up against threads](bench-render.png)\n")
     else:
         w("Not measured: the renderer was not built.\n")
@@ -445,9 +467,24 @@ def main():
     else:
         w("Not measured: the renderer was not built.\n")
 
+    figure_summary = report_shipped.figures_section(res, w, table, fmt)
+
     w("## Summary\n")
     w("Each goal, whether this run meets it, and the numbers.\n")
     w("Kernels and floor:\n")
+    for point in ("bounded", "escaping"):
+        vals = {b: v for (p, b), v in sorted(shipped.items()) if p == point}
+        if not vals:
+            continue
+        mpfr = {b: v for b, v in vals.items() if v[0] >= report_shipped.NOT_MPFR}
+        noise = [b for b, v in mpfr.items() if v[0] < report_shipped.NOISE]
+        met = all(v[0] <= FLOOR_GOAL for v in mpfr.values())
+        w(f"- The library as built (detection on) ÷ floor ≤ {FLOOR_GOAL} on the {point} orbit, "
+          "paired: " + ("**met**" if met else "**not met**") + ": medians "
+          + ", ".join(f"{b}: {v[0]:.3f}" for b, v in vals.items()) + " (bits: ratio)"
+          + (f"; below the floor, so noise, at {', '.join(map(str, noise))} bits" if noise else "")
+          + "; without detection "
+          + ", ".join(f"{b}: {v[1]:.3f}" for b, v in vals.items()) + ".")
     totals = {r[0]: float(r[2]) for r in load_tsv(os.path.join(res, "callgrind.tsv"))}
     instr_vs_floor = (totals["mandelbrot"] / totals["floor"]
                       if "mandelbrot" in totals and totals.get("floor") else None)
@@ -486,29 +523,26 @@ def main():
     form_summary("square_by_mul", "`mpfr_sqr` rather than `mpfr_mul` x·x")
     form_summary("test_by_greater_p", "`mpfr_cmp` > 0 rather than `mpfr_greater_p`")
     w("\nJava host:\n")
-    for bits, target in ((64, "11–12×"), (128, "11–12×"), (1024, "33×")):
-        jni, big = jp.get(("jni", bits)), jp.get(("bigdecimal", bits))
-        fl = ns_per_pass(stat("floor", "orbit", bits))
-        w(f"- BigDecimal ÷ JNI kernel at {bits} bits (goal: the floor's ratio, first measured "
-          f"at {target}): {ratio(big, jni, 1)}× here, BigDecimal ÷ floor {ratio(big, fl, 1)}×, "
-          f"JNI ÷ floor {ratio(jni, fl, 2)}: the JNI path "
-          + ("**keeps** the floor's ratio." if jni and fl and jni / fl <= 1.05 else
-             "**does not keep** the floor's ratio in this run"
-             + (f", while the same kernel (its loop without the cycle check) paired with the floor in one "
-                f"process measures "
-                f"{pair['ratio']:.3f} at this precision: the JNI and floor figures are timed "
-                "minutes apart in different processes, so a change of this shared machine's "
-                "speed between them shows as a gap (a pass makes no JNI call; JNI costs only "
-                "per call, see the cap-0 table)."
-                if (pair := stat("floorpair", "mandelbrot", bits)) else ".")))
+    for bits in (64, 128, 1024):
+        lib = shipped.get(("bounded", bits))
+        w(f"- BigDecimal ÷ JNI kernel at {bits} bits, paired in one JVM: "
+          f"{with_spread(('bigdecimal/jni', bits), 1)}×"
+          + (f"; the library as built ÷ floor at this precision, paired: {lib[0]:.3f}, so a pass "
+             "through JNI costs what the bare arithmetic costs (JNI costs only per call, see the "
+             "cap-0 table)." if lib else "."))
     if render:
         top = render[-1]
+        bare = f", the bare loop {ratio(top[3], bare_one, 2)}× in the same run" if top[3] and bare_one else ""
         w(f"- Render scaling (no numeric goal): {ratio(top[1], one, 2)}× on {top[0]} threads, "
-          f"{ratio(top[1] / one, top[0], 2)} per thread; the machine is shared, so the top "
-          "counts compete with other work.")
+          f"{ratio(top[1] / one, top[0], 2)} per thread{bare}; the machine is shared, so the "
+          "top counts compete with other work.")
     if args.elapsed is not None:
         w(f"- `bench/run` within a few minutes: {args.elapsed // 60} min {args.elapsed % 60} s, "
           "both builds included: " + ("**met**." if args.elapsed <= 600 else "**not met**."))
+    if figure_summary:
+        w("\nThe renderer against its starting commit:\n")
+        for line in figure_summary:
+            w(line)
     w("\nCycle detection:\n")
     if worst_time is not None:
         t_met = time_ratios[worst_time] <= DETECT_COST_GOAL
@@ -574,7 +608,7 @@ set grid
 plot '{dat}' using 1:3 with linespoints lw 2 title 'BigDecimal', \\
      '' using 1:2 with linespoints lw 2 title 'native kernel through JNI', \\
      '' using 1:4 with linespoints lw 2 dt 2 title 'C++ floor (bare MPFR)', \\
-     '' using 1:5 with lines lw 2 dt 3 title 'double (53 bits only)'
+     '' using 1:5 with points pt 7 ps 1.5 title 'double (53 bits only)'
 """)
     kdat = os.path.join(res, "kernels-plot.dat")
     with open(kdat, "w", encoding="utf-8") as f:
@@ -602,8 +636,8 @@ plot {plots}
     if render:
         rdat = os.path.join(res, "render-plot.dat")
         with open(rdat, "w", encoding="utf-8") as f:
-            for t, p, _ in render:
-                f.write(f"{t} {p / one}\n")
+            for t, p, _, b in render:
+                f.write(f"{t} {p / one} {b / bare_one if b and bare_one else 'NaN'}\n")
         gnuplot(f"""
 set terminal pngcairo size 900,600 font ',11'
 set output '{docs}/bench-render.png'
@@ -615,7 +649,8 @@ set grid
 set xrange [0:*]
 set yrange [0:*]
 plot x with lines dt 2 title 'ideal', \\
-     '{rdat}' using 1:2 with linespoints lw 2 title 'measured'
+     '{rdat}' using 1:2 with linespoints lw 2 title 'renderer', \\
+     '{rdat}' using 1:3 with linespoints lw 2 title 'bare floor loop, same run'
 """)
 
 

@@ -1,0 +1,178 @@
+"""Sections of docs/BENCHMARKS.md about what ships: the Mandelbrot library as built
+against its floor, the Java loops paired with it, render scaling beside the bare
+loop's, and the render figures against the starting commit. Used by report.py."""
+
+import os
+import re
+from collections import defaultdict
+
+# A ratio to a physical floor below this is noise: the library does at least
+# the floor's work. Below NOT_MPFR it is too far below to be scatter: the
+# precision does not run on MPFR in that build (a hardware or fixed-width path).
+NOISE = 1.0
+NOT_MPFR = 0.8
+DEFAULT_GOAL = 8.0
+DEEP_GOAL = 1.15
+
+
+def _tsv(path):
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        return [line.rstrip("\n").split("\t") for line in f if line.strip()]
+
+
+def _median(v):
+    v = sorted(v)
+    if not v:
+        return None
+    m = len(v) // 2
+    return v[m] if len(v) % 2 else (v[m - 1] + v[m]) / 2
+
+
+def spread(values, digits=3):
+    """median (lowest–highest) of the rounds."""
+    if not values:
+        return "n/a"
+    return f"{_median(values):.{digits}f} ({min(values):.{digits}f}–{max(values):.{digits}f})"
+
+
+def verdict(med):
+    if med is None:
+        return "n/a"
+    if med < NOT_MPFR:
+        return "faster than the MPFR floor: not MPFR at this precision"
+    if med < NOISE:
+        return "**below the floor: noise**"
+    return "at or above the floor"
+
+
+def shipped(res):
+    """{(point, bits): [(floor, on, off), ...]} per round, and the passes per point."""
+    rounds = defaultdict(list)
+    passes = {}
+    for r in _tsv(os.path.join(res, "shipped.tsv")):
+        point, bits, _round, n = r[0], int(r[1]), r[2], int(r[3])
+        rounds[(point, bits)].append(tuple(float(x) for x in r[4:7]))
+        passes[point] = n
+    return rounds, passes
+
+
+def shipped_section(res, w, table, fmt):
+    rounds, passes = shipped(res)
+    w("## The Mandelbrot library as built against the arithmetic floor\n")
+    if not rounds:
+        w("Not measured.\n")
+        return {}
+    w("What ships: `libpv_*_mandelbrot` of this build (cycle detection on) and of a second build "
+      "with `-DPV_CYCLE_DETECTION=OFF`, each opened with `dlopen` and called through its JNI "
+      "export as a JVM calls it (`bench/shipped.cpp`, with a JNI environment that pins strings "
+      "for free), against the floor: a bare loop of exactly the Mandelbrot pass "
+      "(`bench/floor.hpp`: two `mpfr_sqr`, add, `mpfr_cmp`, sub, add, mul, `mpfr_mul_2ui`, add, "
+      "`mpfr_swap`). A pass costs (time at cap N − time at cap 0) ÷ N on every side, so parsing "
+      "and set-up cancel. Paired: each of 9 rounds times a block of each side back to back, in an "
+      "order that rotates from round to round, and a ratio is the median of the rounds' ratios, "
+      "with the lowest and highest round in brackets. Two points: a *bounded* orbit that never "
+      f"escapes and never repeats ({passes.get('bounded', '?')} passes; c on the boundary of a "
+      "Siegel disk, z on its invariant curve, so detection checks every pass and never stops "
+      f"early) and an *escaping* one (c = −0.75 + 0.001i, {passes.get('escaping', '?')} passes). "
+      f"A library cannot be faster than the floor of its own arithmetic: a median below "
+      f"{NOISE:g} is flagged as noise (this machine is shared), one below {NOT_MPFR:g} means the "
+      "library does not use MPFR at that precision.\n")
+    out = {}
+    for point in ("bounded", "escaping"):
+        rows = []
+        for (p, bits), v in sorted(rounds.items(), key=lambda kv: kv[0][1]):
+            if p != point:
+                continue
+            on = [b / a for a, b, c in v]
+            off = [c / a for a, b, c in v]
+            det = [b / c for a, b, c in v]
+            out[(point, bits)] = (_median(on), _median(off), _median(det))
+            rows.append([bits, fmt(_median([a for a, _, _ in v])), fmt(_median([b for _, b, _ in v])),
+                         fmt(_median([c for _, _, c in v])), spread(on), verdict(_median(on)),
+                         spread(off), verdict(_median(off)), spread(det)])
+        w(f"On the {point} orbit, nanoseconds per pass and ratios:\n")
+        w(table(["bits", "floor", "library", "library without detection",
+                 "library ÷ floor", "", "without detection ÷ floor", "", "with ÷ without detection"],
+                rows) + "\n")
+    return out
+
+
+def java_pairs(java_rows):
+    """{(subject, bits): (median, lowest, highest)} of the paired Java figures."""
+    out = {}
+    for r in java_rows:
+        if r[0] in ("pass", "ratio") and len(r) >= 6:
+            out[(r[1], int(r[2]))] = tuple(float(x) for x in r[3:6])
+    return out
+
+
+def _rate(text):
+    m = re.search(r"([\d.]+)([kM]?) points/s", text or "")
+    return float(m.group(1)) * {"": 1, "k": 1e3, "M": 1e6}[m.group(2)] if m else None
+
+
+def _bits(text):
+    m = re.search(r"precision (\d+) bits", text or "")
+    return m.group(1) if m else "?"
+
+
+def figures_section(res, w, table, fmt):
+    """The render figures against the starting commit; returns the summary lines."""
+    rows = _tsv(os.path.join(res, "figures.tsv"))
+    second = _tsv(os.path.join(res, "second-call.tsv"))
+    w("## The renderer against its starting commit\n")
+    summary = []
+    if not rows:
+        w("Not measured: the starting commit could not be built.\n")
+        return summary
+    w("The renderer of this build and of commit 16877a0 (where the work on the renderer's speed "
+      "started), built beside it from `git archive`, each jar on its own kernel libraries, all "
+      "processors, in alternating order, three rounds; points per second as each renderer "
+      "reports them (the render phase, JVM start not included), and the ratio the median of the "
+      "rounds' ratios. Views: the default one at 1600×1200 (cap 500) and the README's deep zoom "
+      "(centre −0.10109636384562216 + 0.95628651080914i, width 10⁻¹³, cap 2000, 800×600). Each "
+      "takes its automatic precision. "
+      f"Goals: default view ≥ {DEFAULT_GOAL:g}×, deep zoom ≥ {DEEP_GOAL:g}×.\n")
+    by = defaultdict(lambda: defaultdict(dict))
+    lines = {}
+    for view, side, rnd, line in rows:
+        by[view][rnd][side] = _rate(line)
+        lines[(view, side)] = line
+    table_rows = []
+    for view, goal in (("default", DEFAULT_GOAL), ("deep", DEEP_GOAL)):
+        pairs = [v for v in by[view].values() if v.get("start") and v.get("now")]
+        if not pairs:
+            continue
+        gains = [p["now"] / p["start"] for p in pairs]
+        g = _median(gains)
+        table_rows.append([view, _bits(lines.get((view, "start"))), fmt(_median([p["start"] for p in pairs]), 0),
+                           _bits(lines.get((view, "now"))), fmt(_median([p["now"] for p in pairs]), 0),
+                           spread(gains, 2), f"≥ {goal:g}×", "yes" if g >= goal else "**no**"])
+        summary.append(f"- {'Default view at 1600×1200' if view == 'default' else 'Deep zoom'}: "
+                       f"{g:.2f}× the starting commit's points per second (goal ≥ {goal:g}×): "
+                       + ("**met**." if g >= goal else "**not met**."))
+    w(table(["view", "bits then", "points/s then", "bits now", "points/s now", "now ÷ then",
+             "goal", "met"], table_rows) + "\n")
+    if second:
+        w("`./render` (the default picture, 800×600) called twice in a row on an up-to-date build "
+          "folder, the second call timed from start to exit: the wrapper (package check, CMake, "
+          "the build step) plus the JVM and the render. The starting commit's wrapper configures "
+          "CMake on every call; this one only when the folder is unconfigured or its last "
+          "configure failed.\n")
+        srows = []
+        for side, ms, configured, line in second:
+            m = re.search(r"cap \d+: ([\d.]+)s", line)
+            own = float(m.group(1)) if m else None
+            srows.append([{"start": "16877a0", "now": "this build"}.get(side, side),
+                          f"{int(ms) / 1000:.2f}", f"{own:.1f}" if own is not None else "n/a",
+                          f"{int(ms) / 1000 - own:.2f}" if own is not None else "n/a",
+                          "every call" if side == "start" else ("yes" if configured == "yes" else "no")])
+            if side == "now":
+                summary.append(f"- `./render` on its second call: {int(ms) / 1000:.2f} s wall, "
+                               + ("no configure step: **met**." if configured != "yes"
+                                  else "it configured: **not met**."))
+        w(table(["commit", "wall s", "render s (its own report)", "everything else s",
+                 "configures"], srows) + "\n")
+    return summary
