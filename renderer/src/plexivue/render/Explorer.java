@@ -80,6 +80,11 @@ public final class Explorer {
   private Palette palette;
   private final Colouring colouring;
   private Progressive.Frame frame;
+  /**
+   * The frame whose finished picture {@link #image} holds: a frame is finished on its worker
+   * before the event thread colours it, and until then it has no finished picture.
+   */
+  private Progressive.Frame coloured;
   private BufferedImage image;
   private String message;
 
@@ -183,12 +188,12 @@ public final class Explorer {
 
   /** The finished picture of the current view, or null while it is being computed. */
   BufferedImage finishedImage() {
-    return frame != null && frame.finished() ? image : null;
+    return frame != null && frame == coloured ? image : null;
   }
 
   /** Calls back (on the event thread) when the current or a later view has finished. */
   void whenFinished(Consumer<Progressive.Frame> watcher) {
-    if (frame != null && frame.finished()) watcher.accept(frame);
+    if (frame != null && frame == coloured) watcher.accept(frame);
     else finishWatchers.add(watcher);
   }
 
@@ -247,6 +252,7 @@ public final class Explorer {
   private void finished(Progressive.Frame f) {
     if (f != frame) return;
     image = Pictures.image(new SavedView(job, 1, false, palette, colouring), f.counts());
+    coloured = f;
     refresh();
     refresh.stop();
     List<Consumer<Progressive.Frame>> watchers = new ArrayList<>(finishWatchers);
