@@ -55,7 +55,7 @@ final class Colouring {
   /** The colour of every count of a grid, in the same order. */
   int[] colours(int[] counts, int cap, Palette palette) {
     double d = density.doubleValue();
-    double o = offset.doubleValue();
+    double o = fraction(offset);
     int[] rgb = new int[counts.length];
     if (method == Method.CYCLIC) {
       for (int i = 0; i < counts.length; i++) {
@@ -100,6 +100,16 @@ final class Colouring {
           : colours[Arrays.binarySearch(values, n)];
     }
     return rgb;
+  }
+
+  /**
+   * The fraction of a decimal, x - floor(x), exactly: only the offset's fraction matters, and
+   * taken this way any offset stays finite. A number without digits after the point (however
+   * large its exponent) has none; otherwise its integer part has no more digits than it.
+   */
+  static double fraction(BigDecimal x) {
+    if (x.scale() <= 0) return 0;
+    return x.subtract(x.setScale(0, java.math.RoundingMode.FLOOR)).doubleValue();
   }
 
   /** For the console: "histogram, density 1, offset 0". */

@@ -10,6 +10,9 @@ import java.util.Map;
  */
 final class PictureOptions {
   static final int MAX_AA = 16;
+  static final BigDecimal MAX_DENSITY = BigDecimal.valueOf(1_000_000);
+  /** Largest distance of a --zoom-at point from the picture, in pixels. */
+  static final BigDecimal MAX_PIXEL = BigDecimal.valueOf(1_000_000_000);
 
   /** Keys of the option map that only a saved picture supplies: what its view was. */
   static final String SAVED_VIEW = "saved view";
@@ -28,8 +31,19 @@ final class PictureOptions {
       x = Options.decimal("--zoom-at", parts[0].trim());
       y = Options.decimal("--zoom-at", parts[1].trim());
     }
+    if (x.abs().compareTo(MAX_PIXEL) > 0 || y.abs().compareTo(MAX_PIXEL) > 0) {
+      throw new Options.BadOption("--zoom-at " + given.get("--zoom-at") + " is more than "
+          + MAX_PIXEL.toPlainString() + " pixels away");
+    }
     BigDecimal factor = Options.decimal("--factor", given.getOrDefault("--factor", "2"));
     if (factor.signum() <= 0) throw new Options.BadOption("--factor must be positive");
+    // No deeper than the most bits can show (a decimal digit takes over 3 bits), checked
+    // before the new centre gets that many digits.
+    double decades = (View.log2(width) - View.log2(factor)) * Math.log10(2);
+    if (-decades > Precision.MAX_BITS / 3.0) {
+      throw new Options.BadOption("--factor " + factor + " zooms deeper than " + Precision.MAX_BITS
+          + " bits reach");
+    }
     return SavedView.zoom(centre[0], centre[1], width, w, h, x, y, factor);
   }
 
@@ -69,7 +83,9 @@ final class PictureOptions {
       }
     }
     BigDecimal density = Options.decimal("--density", given.getOrDefault("--density", "1"));
-    if (density.signum() <= 0) throw new Options.BadOption("--density must be positive");
+    if (density.signum() <= 0 || density.compareTo(MAX_DENSITY) > 0) {
+      throw new Options.BadOption("--density must be positive and at most " + MAX_DENSITY);
+    }
     BigDecimal offset = Options.decimal("--offset", given.getOrDefault("--offset", "0"));
     return new Colouring(method, density, offset);
   }

@@ -127,6 +127,8 @@ class ColouringTest {
     "histogram, 1, 0, 1",
     "histogram, 2.5, 0.25, -0.75",
     "cyclic, 3, 0.5, 1.5",
+    "cyclic, 1, 0, 1E+400000000",
+    "histogram, 1, 0.25, -123456789012345678901234567890.75",
   })
   void offsetsAWholeCycleApartAgree(String method, String density, String a, String b) {
     int[] counts = narrowBand(1, 2000, 2000);
