@@ -23,9 +23,22 @@ final class Job {
   final View view;
   final int maxIterations;
   final Precision precision;
+  /** The rows of the view's grid this job computes: all, or one band of a tiled picture. */
+  final int firstRow;
+  final int rowCount;
 
   Job(FractalMap map, Plane plane, int axisX, int axisY, BigDecimal[] z, BigDecimal[] c,
       BigDecimal[] p, View view, int maxIterations, Precision precision) {
+    this(map, plane, axisX, axisY, z, c, p, view, maxIterations, precision, 0, view.pixelsHigh);
+  }
+
+  private Job(FractalMap map, Plane plane, int axisX, int axisY, BigDecimal[] z, BigDecimal[] c,
+      BigDecimal[] p, View view, int maxIterations, Precision precision, int firstRow,
+      int rowCount) {
+    if (firstRow < 0 || rowCount < 1 || firstRow + rowCount > view.pixelsHigh) {
+      throw new IllegalArgumentException("rows " + firstRow + "+" + rowCount + " of "
+          + view.pixelsHigh);
+    }
     this.map = map;
     this.plane = plane;
     this.axisX = axisX;
@@ -36,6 +49,14 @@ final class Job {
     this.view = view;
     this.maxIterations = maxIterations;
     this.precision = precision;
+    this.firstRow = firstRow;
+    this.rowCount = rowCount;
+  }
+
+  /** The same picture, computing only rows first to first + count - 1 of its grid. */
+  Job withRows(int first, int count) {
+    return new Job(map, plane, axisX, axisY, z, c, p, view, maxIterations, precision, first,
+        count);
   }
 
   static String[] strings(BigDecimal[] values) {

@@ -27,6 +27,9 @@ public final class Main {
 
   /** Runs one command line; returns the exit status. */
   static int run(String[] args, PrintStream out, PrintStream err, boolean terminal) {
+    if (args.length > 0 && args[0].equals("--join")) {
+      return Tiles.join(java.util.Arrays.asList(args).subList(1, args.length), out, err);
+    }
     Options options;
     try {
       options = Options.parse(args);
@@ -46,6 +49,7 @@ public final class Main {
       return OK;
     }
     for (String warning : options.warnings) err.println("render: warning: " + warning);
+    if (options.batch != null) return options.batch.run(options, out, err, terminal);
     Job job = options.job;
     Path output = options.output;
     boolean toStandardOutput = output.toString().equals("-");
@@ -68,7 +72,19 @@ public final class Main {
       err.println("render: map " + job.map.shortName + " is not available: " + unavailable);
       return FAILED;
     }
+    return renderOne(options, null, output, toStandardOutput ? picture : null, out, err,
+        terminal);
+  }
 
+  /**
+   * Renders the options' picture, or one band of its rows (then written with its counts for
+   * the join), into output or, when picture is not null, onto that stream; returns the exit
+   * status.
+   */
+  static int renderOne(Options options, Tiles.Band band, Path output, PrintStream picture,
+      PrintStream out, PrintStream err, boolean terminal) {
+    boolean toStandardOutput = picture != null;
+    Job job = band == null ? options.job : Tiles.job(options.saved, band);
     View view = job.view;
     out.println(describe(job, options.threads));
     out.println("  " + options.saved.describe());
@@ -83,13 +99,16 @@ public final class Main {
     }
     double seconds = progress.elapsedSeconds();
 
-    BufferedImage image = Pictures.image(options.saved, counts);
+    BufferedImage image = band == null ? Pictures.image(options.saved, counts)
+        : Tiles.preview(options.saved, band, counts);
     try {
-      AtomicFile.Content encoded =
-          stream -> Pictures.write(stream, options.format, options.saved, image);
+      AtomicFile.Content encoded = band == null
+          ? stream -> Pictures.write(stream, options.format, options.saved, image)
+          : stream -> Pictures.write(stream, OutputFormat.PNG, options.saved, image,
+              Tiles.chunks(band, counts));
       if (toStandardOutput) AtomicFile.write(picture, encoded);
       else AtomicFile.write(output, encoded);
-      if (options.counts != null) {
+      if (options.counts != null && band == null) {
         AtomicFile.write(options.counts,
             stream -> CountsFile.write(stream, options.saved, counts));
       }
@@ -98,7 +117,7 @@ public final class Main {
       return FAILED;
     }
 
-    long points = (long) view.pixelsWide * view.pixelsHigh;
+    long points = (long) view.pixelsWide * job.rowCount;
     int errors = 0;
     int inside = 0;
     for (int n : counts) {
@@ -106,7 +125,7 @@ public final class Main {
       else if (n >= job.maxIterations) inside++;
     }
     out.printf(Locale.ROOT, "%dx%d, precision %d bits, cap %d: %s, %s points/s, %.1f%% reached the cap%n",
-        view.pixelsWide, view.pixelsHigh, job.precision.bits, job.maxIterations,
+        view.pixelsWide, job.rowCount, job.precision.bits, job.maxIterations,
         Progress.seconds(seconds), rate(points, seconds), 100.0 * inside / points);
     if (errors > 0) {
       err.printf(Locale.ROOT, "render: %d points failed in the kernel (drawn magenta)%n", errors);

@@ -34,6 +34,7 @@ final class Options {
       "  -o, --output FILE   picture to write, .png (with the view's parameters), .jpg, .jpeg",
       "                      or .bmp (default fractal.png); - writes PNG to standard output",
       "  --counts FILE       also write the escape counts (format: see README)",
+      Batch.USAGE,
       "  --from FILE.png     start from a picture's saved parameters; options given override them",
       "  --zoom-at X,Y       centre the next view on this pixel (0,0 the top left one)",
       "  --factor F          zoom in by F (default 2 with --zoom-at; below 1 zooms out)",
@@ -73,6 +74,8 @@ final class Options {
   Path counts;
   /** The counts file to colour again, or null. */
   Path recolour;
+  /** Frames, a frame, a band of rows or resumption; null for one plain picture. */
+  Batch batch;
 
   private static final String[] RECOLOUR_OPTIONS = {
     "--recolour", "--palette", "--colouring", "--density", "--offset", "--output"
@@ -84,7 +87,9 @@ final class Options {
     "--map", "--plane", "--axes", "--centre", "--center", "--width", "--size", "--iterations",
     "--precision", "--z", "--c", "--p", "--palette", "--threads", "--output", "-o",
     "--colouring", "--coloring", "--density", "--offset", "--aa", "--counts", "--from",
-    "--zoom-at", "--factor", "--recolour", "--recolor"
+    "--zoom-at", "--factor", "--recolour", "--recolor",
+    "--frames", "--zoom-to", "--centre-to", "--center-to", "--frame", "--tile", "--video", "--fps",
+    "--join-bands"
   };
 
   static Options parse(String[] args) throws BadOption {
@@ -108,6 +113,10 @@ final class Options {
         else o.version = true;
         continue;
       }
+      if (name.equals("--resume") || name.equals("--missing")) {
+        given.put(name, "");
+        continue;
+      }
       if (!Arrays.asList(VALUED).contains(name)) throw new BadOption("unknown option " + arg);
       if (value == null) {
         if (i + 1 >= args.length || isOptionName(args[i + 1])) {
@@ -116,6 +125,7 @@ final class Options {
         value = args[++i];
       }
       if (name.equals("--center")) name = "--centre";
+      if (name.equals("--center-to")) name = "--centre-to";
       if (name.equals("-o")) name = "--output";
       if (name.equals("--coloring")) name = "--colouring";
       if (name.equals("--recolor")) name = "--recolour";
@@ -250,6 +260,7 @@ final class Options {
     if (given.containsKey("--counts")) counts = path("--counts", given.get("--counts"));
     job = new Job(map, plane, axisX, axisY, z, c, p, view, cap, precision);
     saved = new SavedView(job, aa, capAuto, palette, PictureOptions.colouring(given));
+    batch = Batch.parse(given, saved, output, given.containsKey("--output"));
   }
 
   private static Path path(String option, String file) throws BadOption {
@@ -266,7 +277,7 @@ final class Options {
     return arg.startsWith("--") || arg.equals("-o") || arg.equals("-h");
   }
 
-  private static BigDecimal[] vector(String option, String text, int n, String[] defaults)
+  static BigDecimal[] vector(String option, String text, int n, String[] defaults)
       throws BadOption {
     BigDecimal[] out = new BigDecimal[n];
     Arrays.fill(out, BigDecimal.ZERO);

@@ -26,7 +26,7 @@ final class Renderer {
 
   private Renderer() {}
 
-  /** Escape counts in row-major order, top row first. */
+  /** Escape counts of the job's rows in row-major order, top row first. */
   static int[] render(Job job, int threads, Listener listener) throws InterruptedException {
     return render(job, threads, listener, true);
   }
@@ -36,10 +36,12 @@ final class Renderer {
       throws InterruptedException {
     Samples samples = new Samples(job);
     int w = job.view.pixelsWide;
-    int h = job.view.pixelsHigh;
+    int first = job.firstRow;
+    int h = job.rowCount;
     int[] counts = new int[w * h];
     MirroredRows rows = new MirroredRows(
-        mirror ? Mirror.sources(job, job.view.rows(job.precision.bits)) : null, h);
+        mirror ? bandSources(Mirror.sources(job, job.view.rows(job.precision.bits)), first, h)
+            : null, h);
     AtomicInteger nextRow = new AtomicInteger();
     AtomicInteger rowsDone = new AtomicInteger();
 
@@ -48,7 +50,7 @@ final class Renderer {
       for (int next; !Thread.currentThread().isInterrupted()
           && (next = nextRow.getAndIncrement()) < rows.computed.length; ) {
         int row = rows.computed[next];
-        for (int col = 0; col < w; col++) counts[row * w + col] = cursor.count(row, col);
+        for (int col = 0; col < w; col++) counts[row * w + col] = cursor.count(first + row, col);
         for (int copy : rows.copies[row]) System.arraycopy(counts, row * w, counts, copy * w, w);
         rowsDone.addAndGet(1 + rows.copies[row].length);
       }
@@ -79,6 +81,19 @@ final class Renderer {
       pool.shutdownNow();
     }
     return counts;
+  }
+
+  /**
+   * The mirror sources of a band's rows, counted from the band's first row: a row whose
+   * source lies outside the band is computed itself, which gives the same counts.
+   */
+  static int[] bandSources(int[] source, int first, int h) {
+    int[] local = new int[h];
+    for (int r = 0; r < h; r++) {
+      int s = source[first + r] - first;
+      local[r] = s >= 0 && s < h ? s : r;
+    }
+    return local;
   }
 
   /** The rows to compute, and for each row the rows that copy it. */
