@@ -28,6 +28,11 @@ execute_process(COMMAND ${prefix}/bin/render --version
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "render ${VERSION}\n")
   message(FATAL_ERROR "bin/render --version: status ${rc}, '${out}'")
 endif()
+execute_process(COMMAND ${prefix}/bin/explore --help
+  OUTPUT_VARIABLE out RESULT_VARIABLE rc WORKING_DIRECTORY ${SCRATCH})
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^Usage: explore")
+  message(FATAL_ERROR "bin/explore --help: status ${rc}, '${out}'")
+endif()
 file(ARCHIVE_EXTRACT INPUT ${prefix}/share/java/plexivue-fractalloops.jar
   DESTINATION ${SCRATCH}/manifest PATTERNS META-INF/MANIFEST.MF)
 file(READ ${SCRATCH}/manifest/META-INF/MANIFEST.MF manifest)
