@@ -66,8 +66,66 @@ final class Colouring {
       }
       return rgb;
     }
-    // The escaping counts in order: each distinct count's run [first, end) in the sorted list
-    // gives its share, (first + (end - first) / 2) / escaping, in (0, 1).
+    // Each distinct escaping count, with `below` escaping samples under it and `same` at it,
+    // gets the share (below + same / 2) / escaping, in (0, 1).
+    Histogram hist = histogram(counts, cap, useTable(counts.length, cap));
+    double span = d * (palette.stops() - 1) / palette.stops();
+    int[] colours = new int[hist.values.length];
+    long below = 0;
+    for (int j = 0; j < hist.values.length; j++) {
+      double share = (below + hist.occurrences[j] / 2.0) / hist.escaping;
+      colours[j] = palette.at(o + span * share);
+      below += hist.occurrences[j];
+    }
+    int[] byCount = null;
+    if (useTable(counts.length, cap)) {
+      byCount = new int[cap];
+      for (int j = 0; j < hist.values.length; j++) byCount[hist.values[j]] = colours[j];
+    }
+    for (int i = 0; i < counts.length; i++) {
+      int n = counts[i];
+      rgb[i] = n < 0 ? Palette.ERROR_COLOUR
+          : n >= cap ? palette.inside
+          : byCount != null ? byCount[n]
+          : colours[Arrays.binarySearch(hist.values, n)];
+    }
+    return rgb;
+  }
+
+  /** The distinct escaping counts in increasing order, how often each occurs, and their sum. */
+  record Histogram(int[] values, int[] occurrences, long escaping) {}
+
+  /** Tallying by count needs an array of the cap's size: used when no larger than the grid. */
+  static boolean useTable(int samples, int cap) {
+    return cap <= Math.max(1 << 16, samples);
+  }
+
+  /**
+   * The histogram of the escaping counts (0 to cap - 1), by a tally per count or by sorting;
+   * both give the same values and occurrences.
+   */
+  static Histogram histogram(int[] counts, int cap, boolean byTable) {
+    if (byTable) {
+      int[] tally = new int[Math.max(cap, 0)];
+      long escaping = 0;
+      for (int n : counts) {
+        if (n >= 0 && n < cap) {
+          tally[n]++;
+          escaping++;
+        }
+      }
+      int distinct = 0;
+      for (int t : tally) if (t > 0) distinct++;
+      int[] values = new int[distinct];
+      int[] occurrences = new int[distinct];
+      for (int n = 0, j = 0; n < cap; n++) {
+        if (tally[n] > 0) {
+          values[j] = n;
+          occurrences[j++] = tally[n];
+        }
+      }
+      return new Histogram(values, occurrences, escaping);
+    }
     int escaping = 0;
     for (int n : counts) {
       if (n >= 0 && n < cap) escaping++;
@@ -83,23 +141,15 @@ final class Colouring {
       if (i == 0 || sorted[i] != sorted[i - 1]) distinct++;
     }
     int[] values = new int[distinct];
-    int[] colours = new int[distinct];
-    double span = d * (palette.stops() - 1) / palette.stops();
+    int[] occurrences = new int[distinct];
     for (int i = 0, j = 0; i < escaping; j++) {
       int end = i;
       while (end < escaping && sorted[end] == sorted[i]) end++;
-      double share = (i + (end - i) / 2.0) / escaping;
       values[j] = sorted[i];
-      colours[j] = palette.at(o + span * share);
+      occurrences[j] = end - i;
       i = end;
     }
-    for (int i = 0; i < counts.length; i++) {
-      int n = counts[i];
-      rgb[i] = n < 0 ? Palette.ERROR_COLOUR
-          : n >= cap ? palette.inside
-          : colours[Arrays.binarySearch(values, n)];
-    }
-    return rgb;
+    return new Histogram(values, occurrences, escaping);
   }
 
   /**

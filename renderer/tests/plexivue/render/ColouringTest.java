@@ -151,6 +151,22 @@ class ColouringTest {
         Integer.toHexString(rgb[0]) + " " + Integer.toHexString(rgb[530]) + " " + Integer.toHexString(rgb[999]));
   }
 
+  @Test
+  void tallyingAndSortingGiveTheSameHistogram() {
+    int[] counts = narrowBand(0, 70_000, 30_000);
+    counts[1] = -1046;
+    counts[2] = 4999;
+    for (int cap : new int[] {5000, 70_001, 1}) {
+      Colouring.Histogram a = Colouring.histogram(counts, cap, true);
+      Colouring.Histogram b = Colouring.histogram(counts, cap, false);
+      assertArrayEquals(a.values(), b.values());
+      assertArrayEquals(a.occurrences(), b.occurrences());
+      assertEquals(a.escaping(), b.escaping());
+      assertEquals(a.escaping(), Arrays.stream(counts).filter(n -> n >= 0 && n < cap).count());
+    }
+    assertTrue(Colouring.useTable(30_000, 5000) && !Colouring.useTable(30_000, 10_000_000));
+  }
+
   static int distance(int a, int b) {
     int d = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
