@@ -32,12 +32,14 @@ final class Precision {
 
   /**
    * The cheapest precision of at least {@code needed} bits; the one place the cost model
-   * lives. 53 and 64 bits run on the kernels' hardware path. Above that MPFR works in
-   * 64-bit limbs, and for one to three limbs its code for a precision short of whole limbs is
-   * faster than for whole limbs: per Mandelbrot pass, 127 bits takes about 18 % fewer
-   * instructions than 128 and 191 about 14 % fewer than 192 (from four limbs on the two
-   * cost about the same). So 64k − 1 bits where that is enough; where exactly 64k bits are
-   * needed, 64k, which costs less than 64(k + 1) − 1.
+   * lives. Per Mandelbrot pass as the libraries run it (bench/run): 53 and 64 bits take the
+   * kernels' hardware path; 65 to 192 bits the fixed-width arithmetic, whose cost goes by
+   * 64-bit limbs (two limbs up to 128 bits, three up to 192); beyond, MPFR, which also redoes
+   * any call the fixed-width arithmetic declines. MPFR's code for one to three limbs is
+   * faster when the precision falls short of whole limbs (127 bits about 18 % fewer
+   * instructions than 128, 191 about 14 % fewer than 192); from four limbs on the two cost
+   * about the same. So: 53 or 64 bits where that is enough, otherwise 64k − 1 bits where that
+   * is enough, and 64k where exactly 64k are needed, which costs less than 64(k + 1) − 1.
    */
   static int cheapestAtLeast(int needed) {
     if (needed <= 53) return 53;
@@ -54,6 +56,14 @@ final class Precision {
     return new Precision(bits, pixelBits(view), true);
   }
 
+  /** The arithmetic that runs a precision, for the output. */
+  static String path(int bits) {
+    int limbs = (bits + LIMB_BITS - 1) / LIMB_BITS;
+    if (bits == 53 || bits == 64) return "the hardware path";
+    if (bits > LIMB_BITS && bits <= 3 * LIMB_BITS) return "fixed width, " + limbs + " limbs";
+    return "MPFR, " + limbs + (limbs == 1 ? " limb" : " limbs");
+  }
+
   /**
    * Bits at which two numbers one pixel step apart, of magnitude up to the view's extent,
    * round to different binary values: the step must exceed one unit in the last place,
@@ -68,15 +78,12 @@ final class Precision {
   /** How the precision was chosen, for the output. */
   String describe() {
     if (automatic) {
-      String why = bits <= LIMB_BITS ? "one limb"
-          : bits % LIMB_BITS != 0 ? "short of whole 64-bit limbs, MPFR's faster path"
-          : "whole 64-bit limbs";
       return bits + " bits (auto: " + pixelBits + " to separate pixels + " + MARGIN_BITS
-          + " margin, then the cheapest at or above: " + why + ")";
+          + " margin, then the cheapest at or above: " + path(bits) + ")";
     }
     String note = bits < pixelBits
         ? "; too few to separate pixels, which need " + pixelBits
         : "";
-    return bits + " bits (given" + note + ")";
+    return bits + " bits (given" + note + "; " + path(bits) + ")";
   }
 }
