@@ -467,7 +467,8 @@ def main():
     else:
         w("Not measured: the renderer was not built.\n")
 
-    figure_summary = report_shipped.figures_section(res, w, table, fmt)
+    figure_summary = report_shipped.costs_section(res, w, table, fmt)
+    figure_summary += report_shipped.figures_section(res, w, table, fmt)
 
     w("## Summary\n")
     w("Each goal, whether this run meets it, and the numbers.\n")

@@ -176,3 +176,55 @@ def figures_section(res, w, table, fmt):
         w(table(["commit", "wall s", "render s (its own report)", "everything else s",
                  "configures"], srows) + "\n")
     return summary
+
+
+def _chosen(needed):
+    """The renderer's automatic choice (Precision.cheapestAtLeast), for the check below."""
+    if needed <= 53:
+        return 53
+    if needed <= 64:
+        return 64
+    whole = (needed + 63) // 64 * 64
+    return whole - 1 if needed < whole else whole
+
+
+def costs_section(res, w, table, fmt):
+    """What a precision costs, and whether the renderer's choice is the cheapest."""
+    per = defaultdict(list)
+    for r in _tsv(os.path.join(res, "costs.tsv")):
+        per[int(r[0])].append(float(r[2]))
+    w("## What a precision costs\n")
+    summary = []
+    if not per:
+        w("Not measured.\n")
+        return summary
+    cost = {b: _median(v) for b, v in per.items()}
+    w("The Mandelbrot library as built, nanoseconds per pass on the bounded orbit at precisions "
+      "on both sides of each limb boundary (`pv_bench_shipped costs`: every precision timed in "
+      "each of 9 rounds, in an order that rotates; median, lowest and highest round). The "
+      "renderer's automatic precision takes the bits that keep pixels apart plus 32, raised to "
+      "53 or 64 where that is enough, otherwise to 64k − 1, or 64k where exactly 64k are "
+      "needed.\n")
+    rows = [[b, f"{fmt(cost[b])} ({fmt(min(per[b]))}–{fmt(max(per[b]))})",
+             f"{cost[b] / cost[53]:.2f}" if cost.get(53) else "n/a"] for b in sorted(cost)]
+    w(table(["bits", "ns per pass", "÷ 53 bits"], rows) + "\n")
+    measured = sorted(cost)
+    checks = []
+    for need in (40, 60, 100, 127, 128, 150, 191, 192, 250, 256, 300, 500, 512):
+        pick = _chosen(need)
+        options = [b for b in measured if b >= need]
+        if pick not in cost or not options:
+            continue
+        best = min(options, key=lambda b: cost[b])
+        slower = cost[pick] / cost[best]
+        checks.append([need, pick, fmt(cost[pick]), best, fmt(cost[best]), f"{slower:.3f}",
+                       "yes" if slower <= 1.03 else "**no**"])
+    w("Is the choice the cheapest measured precision at or above each need (within 3 %)?\n")
+    w(table(["bits needed", "chosen", "ns per pass", "cheapest measured", "ns per pass",
+             "chosen ÷ cheapest", "cheapest"], checks) + "\n")
+    bad = [c for c in checks if c[-1] != "yes"]
+    summary.append("- The automatic precision is the cheapest measured at or above the need: "
+                   + ("**met** at every need checked." if not bad else "**not met** for "
+                      + ", ".join(f"{c[0]} bits (chose {c[1]}, {c[3]} is {c[5]}× cheaper)"
+                                  for c in bad) + "."))
+    return summary

@@ -14,6 +14,12 @@
 //     point, precision and round: point, bits, round, passes, floor ns, on ns,
 //     off ns (per pass).
 //
+//   pv_bench_shipped costs LIB OUT.tsv
+//     The library (as built) per pass on the bounded orbit at precisions on
+//     both sides of each limb boundary, all precisions timed in every round in
+//     a rotating order: what the renderer's choice of precision rests on. One
+//     line per precision and round: bits, round, ns per pass.
+//
 //   pv_bench_shipped scale THREADS SECONDS
 //     The floor at 128 bits on the bounded orbit on THREADS threads at once
 //     for about SECONDS; prints the passes per second of all threads.
@@ -172,6 +178,31 @@ int ratios(const char* onPath, const char* offPath, const char* outPath) {
   return 0;
 }
 
+int costs(const char* path, const char* outPath) {
+  const int bits[] = {53, 64, 65, 127, 128, 129, 191, 192, 193, 255, 256, 319, 320, 511, 512};
+  constexpr int n = sizeof bits / sizeof bits[0];
+  Library lib(path);
+  Env env;
+  std::ofstream out(outPath);
+  const char* const* text = pv::bench::orbit_point();
+  const Count cap = 2000;
+  int repsN[n], reps0[n];
+  for (int i = 0; i < n; ++i) {
+    check(lib.call(env, text, cap, bits[i]), cap, "the library");
+    repsN[i] = reps_for([&] { lib.call(env, text, cap, bits[i]); });
+    reps0[i] = reps_for([&] { lib.call(env, text, 0, bits[i]); });
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    for (int k = 0; k < n; ++k) {
+      const int i = (k + round) % n;
+      const double tN = timed(repsN[i], [&] { lib.call(env, text, cap, bits[i]); }) / repsN[i];
+      const double t0 = timed(reps0[i], [&] { lib.call(env, text, 0, bits[i]); }) / reps0[i];
+      out << bits[i] << '\t' << round << '\t' << (tN - t0) / cap * 1e9 << '\n';
+    }
+  }
+  return 0;
+}
+
 int scale(int threads, double seconds) {
   std::atomic<bool> stop{false};
   std::atomic<long long> passes{0};
@@ -201,10 +232,11 @@ int scale(int threads, double seconds) {
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "ratios") == 0) return ratios(argv[2], argv[3], argv[4]);
+  if (argc == 4 && std::strcmp(argv[1], "costs") == 0) return costs(argv[2], argv[3]);
   if (argc == 4 && std::strcmp(argv[1], "scale") == 0) {
     return scale(std::atoi(argv[2]), std::atof(argv[3]));
   }
   std::fprintf(stderr,
-               "usage: %s ratios LIB_ON LIB_OFF OUT.tsv | scale THREADS SECONDS\n", argv[0]);
+               "usage: %s ratios LIB_ON LIB_OFF OUT.tsv | costs LIB OUT.tsv | scale THREADS SECONDS\n", argv[0]);
   return 2;
 }
