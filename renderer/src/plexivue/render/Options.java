@@ -34,7 +34,6 @@ final class Options {
       "  -o, --output FILE   picture to write, .png (with the view's parameters), .jpg, .jpeg",
       "                      or .bmp (default fractal.png); - writes PNG to standard output",
       "  --counts FILE       also write the escape counts (format: see README)",
-      Batch.USAGE,
       "  --from FILE.png     start from a picture's saved parameters; options given override them",
       "  --zoom-at X,Y       centre the next view on this pixel (0,0 the top left one)",
       "  --factor F          zoom in by F (default 2 with --zoom-at; below 1 zooms out)",
@@ -43,6 +42,7 @@ final class Options {
       "  --list              list the maps and what each needs",
       "  -h, --help          show this help",
       "  --version           show the version",
+      Batch.USAGE,
       "Fixed values fill the components in order; missing ones are 0. On the plane that varies,",
       "the entries for the two varying components are taken from the pixel instead.");
 

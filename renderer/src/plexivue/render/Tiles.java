@@ -199,6 +199,8 @@ final class Tiles {
         throw new Mismatch(first + " is a band of " + bands.get(0).band().pixelsHigh()
             + " rows of a picture " + whole.pixelsHigh() + " rows high");
       }
+      String tooBig = Memory.refusal(whole.job.view.pixelsWide, whole.job.view.pixelsHigh);
+      if (tooBig != null) throw new Mismatch(tooBig);
       counts = counts(whole, bands);
     } catch (Mismatch e) {
       err.println("render: cannot join: " + e.getMessage());
