@@ -115,6 +115,16 @@ final class AtomicFile {
     }
   }
 
+  /** Whether a write replaces the target only when complete (a regular or new file). */
+  static boolean replacedWhole(Path target) {
+    try {
+      Kind k = kind(resolve(target));
+      return k == Kind.REGULAR || k == Kind.MISSING;
+    } catch (Unwritable e) {
+      return true;
+    }
+  }
+
   /**
    * The file a target name leads to: its folder's real path, and symbolic links followed to
    * the end, which need not exist yet.

@@ -16,9 +16,11 @@ public final class Main {
 
   public static void main(String[] args) {
     int status;
+    Abandon abandon = Abandon.onShutdown(System.err);
     try {
-      status = run(args, System.out, System.err, System.console() != null);
+      status = run(args, System.out, System.err, Terminal.standardError());
     } catch (OutOfMemoryError e) {
+      abandon.finished();
       System.err.println("render: " + Memory.outOfMemory());
       status = FAILED;
     }
@@ -85,11 +87,15 @@ public final class Main {
       PrintStream out, PrintStream err, boolean terminal) {
     boolean toStandardOutput = picture != null;
     Job job = band == null ? options.job : Tiles.job(options.saved, band);
+    Abandon abandon = Abandon.current();
     View view = job.view;
     out.println(describe(job, options.threads));
     out.println("  " + options.saved.describe());
     out.flush();
     Progress progress = new Progress(err, terminal, System::nanoTime);
+    String target = toStandardOutput ? "standard output" : output.toString();
+    abandon.rendering(progress, target, !toStandardOutput && AtomicFile.replacedWhole(output),
+        !toStandardOutput && java.nio.file.Files.exists(output));
     int[] counts;
     try {
       counts = Renderer.render(job, options.threads, progress);
@@ -101,6 +107,8 @@ public final class Main {
 
     BufferedImage image = band == null ? Pictures.image(options.saved, counts)
         : Tiles.preview(options.saved, band, counts);
+    abandon.writing();
+    progress.writing(image.getWidth(), image.getHeight(), target);
     try {
       AtomicFile.Content encoded = band == null
           ? stream -> Pictures.write(stream, options.format, options.saved, image)
@@ -115,6 +123,8 @@ public final class Main {
     } catch (AtomicFile.Unwritable e) {
       err.println("render: " + e.getMessage());
       return FAILED;
+    } finally {
+      abandon.finished();
     }
 
     long points = (long) view.pixelsWide * job.rowCount;

@@ -5,8 +5,9 @@ import java.util.Locale;
 import java.util.function.LongSupplier;
 
 /**
- * The progress line on standard error: percent, rows done, elapsed time and time left. On a
- * terminal one line is rewritten in place; otherwise a plain line is printed at every tenth.
+ * The progress line on standard error: percent, rows done, elapsed time and time left, the
+ * time left from the time the rows done took. On a terminal one line is rewritten in place;
+ * otherwise a plain line is printed at every tenth.
  */
 final class Progress implements Renderer.Listener {
   private final PrintStream err;
@@ -16,6 +17,12 @@ final class Progress implements Renderer.Listener {
   private int lastTenth = 0;
   private int lastWidth = 0;
   private boolean finished;
+  private volatile WorkEstimate work;
+  private volatile int lastDone;
+  private volatile int lastTotal;
+
+  /** Pictures with at least this many pixels take long enough to encode to say so. */
+  static final long LARGE = 4_000_000;
 
   Progress(PrintStream err, boolean inPlace, LongSupplier nanoClock) {
     this.err = err;
@@ -29,9 +36,18 @@ final class Progress implements Renderer.Listener {
   }
 
   @Override
-  public void rowsDone(int done, int total) {
+  public void started(WorkEstimate work) {
+    this.work = work;
+  }
+
+  @Override
+  public synchronized void rowsDone(int done, int total) {
+    lastDone = done;
+    lastTotal = total;
     if (finished) return;
-    String line = line(done, total, elapsedSeconds());
+    WorkEstimate w = work;
+    double fraction = done == total ? 1 : w != null ? w.fractionDone() : (double) done / total;
+    String line = line(done, total, elapsedSeconds(), fraction);
     if (inPlace) {
       int pad = Math.max(0, lastWidth - line.length());
       err.print("\r" + line + " ".repeat(pad));
@@ -49,9 +65,34 @@ final class Progress implements Renderer.Listener {
   }
 
   static String line(int done, int total, double elapsed) {
-    String left = done == 0 ? "?" : seconds(elapsed * (total - done) / done);
+    return line(done, total, elapsed, (double) done / total);
+  }
+
+  /** The line with the time left from the share of the work done (0 when unknown). */
+  static String line(int done, int total, double elapsed, double workDone) {
+    String left = workDone <= 0 ? "?" : seconds(elapsed * (1 - workDone) / workDone);
     return String.format(Locale.ROOT, "%3d%%  rows %d/%d  elapsed %s  left %s",
         (int) (100L * done / total), done, total, seconds(elapsed), left);
+  }
+
+  /** Says that a large picture is being encoded and written, which can take a while. */
+  synchronized void writing(int pixelsWide, int pixelsHigh, String where) {
+    if ((long) pixelsWide * pixelsHigh < LARGE) return;
+    err.printf(Locale.ROOT, "writing the %dx%d picture to %s%n", pixelsWide, pixelsHigh, where);
+    err.flush();
+  }
+
+  /** Where the render stands, for a message when it is stopped. */
+  String status() {
+    int total = lastTotal;
+    if (total == 0) return "before the first row";
+    return String.format(Locale.ROOT, "at %d%% (%d of %d rows, after %s)",
+        (int) (100L * lastDone / total), lastDone, total, seconds(elapsedSeconds()));
+  }
+
+  /** Ends an unfinished line rewritten in place, so that a message can follow. */
+  synchronized void breakLine() {
+    if (inPlace && lastWidth > 0 && !finished) err.println();
   }
 
   static String seconds(double s) {

@@ -20,6 +20,9 @@ final class Renderer {
   /** Called on the rendering caller's thread while rows complete. */
   interface Listener {
     void rowsDone(int done, int total);
+
+    /** Called once before the first row, with the measure of the work done. */
+    default void started(WorkEstimate work) {}
   }
 
   private static final long REPORT_MILLIS = 200;
@@ -44,6 +47,8 @@ final class Renderer {
             : null, h);
     AtomicInteger nextRow = new AtomicInteger();
     AtomicInteger rowsDone = new AtomicInteger();
+    WorkEstimate work = new WorkEstimate(rows.computed, h, System::nanoTime);
+    listener.started(work);
 
     Runnable worker = () -> {
       Samples.Cursor cursor = samples.cursor();
@@ -53,6 +58,7 @@ final class Renderer {
         for (int col = 0; col < w; col++) counts[row * w + col] = cursor.count(first + row, col);
         for (int copy : rows.copies[row]) System.arraycopy(counts, row * w, counts, copy * w, w);
         rowsDone.addAndGet(1 + rows.copies[row].length);
+        work.rowDone(row);
       }
     };
 
@@ -117,6 +123,8 @@ final class Renderer {
         if (source == null || source[r] == r) computed[n++] = r;
         else copies[source[r]][filled[source[r]]++] = r;
       }
+      // Spread over the picture, so that the rows done sample it for the estimate of time left.
+      WorkEstimate.spread(computed);
     }
   }
 

@@ -200,6 +200,35 @@ class MainTest {
   }
 
   @Test
+  void aStoppedRenderSaysWhatItAbandonedAndLeavesTheOldPicture() throws Exception {
+    Path out = Files.writeString(dir.resolve("kept.png"), "old picture");
+    String java = System.getProperty("java.home") + File.separator + "bin" + File.separator + "java";
+    // Points beside the parabolic point -0.75 at a huge cap: seconds per row, still running.
+    Process p = new ProcessBuilder(java,
+        "-Dplexivue.FractalLoops.libraryPath=" + System.getProperty("plexivue.FractalLoops.libraryPath"),
+        "-jar", System.getProperty("pv.render.jar"), "--size", "64x48", "--centre", "-0.75,0",
+        "--width", "1e-10", "--iterations", "100000000",
+        "--threads", "2", "-o", out.toString()).start();
+    p.getOutputStream().close();
+    java.io.BufferedReader stdout = new java.io.BufferedReader(
+        new java.io.InputStreamReader(p.getInputStream(), StandardCharsets.UTF_8));
+    String first = stdout.readLine();
+    assertTrue(first != null && first.startsWith("rendering"), String.valueOf(first));
+    Thread.sleep(500);
+    // SIGTERM, handled as Ctrl-C is (whose SIGINT a background job may ignore); not
+    // Process.destroy, which closes the streams before the message can be read.
+    assertEquals(0, new ProcessBuilder("kill", "-TERM", Long.toString(p.pid())).start().waitFor());
+    assertTrue(p.waitFor(60, TimeUnit.SECONDS));
+    String err = new String(p.getErrorStream().readAllBytes(), StandardCharsets.UTF_8);
+    assertTrue(err.contains("render: stopped at ") && err.contains(" of 48 rows, after ")
+        && err.contains("the render is abandoned; " + out + " left as it was"), err);
+    assertEquals("old picture", Files.readString(out));
+    try (Stream<Path> files = Files.list(dir)) {
+      assertEquals(List.of(out), files.toList(), "no temporary file left");
+    }
+  }
+
+  @Test
   void aNewPictureGets0666LessTheUmask() throws Exception {
     Path out = dir.resolve("masked.png");
     Run r = runJar("umask 027 &&", "", "--size", "4x3", "--iterations", "5", "-o", out.toString());

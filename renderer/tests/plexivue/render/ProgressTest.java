@@ -51,4 +51,31 @@ class ProgressTest {
     assertEquals(2, text.split("\r", -1).length - 1, "one carriage return per update");
     assertTrue(text.endsWith("\n") && text.indexOf('\n') == text.length() - 1, text);
   }
+
+  @ParameterizedTest
+  @CsvSource(delimiter = '|', value = {
+    // rows done | total | elapsed | share of the work done | line
+    "300 | 600 | 10 | 0.25 | ' 50%  rows 300/600  elapsed 10.0s  left 30.0s'",
+    "300 | 600 | 10 | 0    | ' 50%  rows 300/600  elapsed 10.0s  left ?'",
+  })
+  void timeLeftComesFromTheWorkDoneNotTheRows(int done, int total, double elapsed, double work,
+      String line) {
+    assertEquals(line, Progress.line(done, total, elapsed, work));
+  }
+
+  @Test
+  void largePicturesSayTheyAreBeingWrittenAndASmallOneDoesNot() {
+    ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+    Progress p = new Progress(new PrintStream(bytes, true, StandardCharsets.UTF_8), false, () -> 0);
+    p.writing(800, 600, "small.png");
+    p.writing(4000, 3000, "big.png");
+    assertEquals("writing the 4000x3000 picture to big.png\n", bytes.toString(StandardCharsets.UTF_8));
+  }
+
+  @ParameterizedTest
+  @CsvSource({"/dev/pts/3, true", "/dev/tty1, true", "/dev/console, true", "pipe:[4961], false",
+      "/tmp/render.log, false", "/dev/null, false", "socket:[17340], false"})
+  void onlyATerminalGetsTheLineRewrittenInPlace(String device, boolean terminal) {
+    assertEquals(terminal, Terminal.isTerminal(device));
+  }
 }
