@@ -65,17 +65,19 @@ slow=(--size 120x90 --iterations 20000 --centre -0.7436438870371587,0.1318259042
   --width 3 --frames 6 --zoom-to 1e-6 -o 'f-%02d.png')
 mkdir "$work/killed"
 cd "$work/killed"
+: >first.log
 "$array" --wait -c 2 -- "${slow[@]}" >first.log 2>&1 &
 submitter=$!
 job=""
 for _ in $(seq 1 300); do
-  job="$(sed -n 's/^render-array: job array \([0-9]*\)$/\1/p' first.log)"
-  [ -n "$job" ] && squeue -h -j "${job}_5" -t RUNNING -o %i 2>/dev/null | grep -q . && break
+  # The cluster's arrays hold 4 tasks: frame 5 is task 1 of the second array.
+  job="$(sed -n 's/^render-array: job array \([0-9]*\) (indexes from 4)$/\1/p' first.log)"
+  [ -n "$job" ] && squeue -h -j "${job}_1" -t RUNNING -o %i 2>/dev/null | grep -q . && break
   sleep 0.1
 done
 [ -n "$job" ] || fail "no job array submitted: $(cat first.log)"
 sleep 0.5
-scancel "${job}_5"
+scancel "${job}_1"
 status=0
 wait "$submitter" || status=$?
 [ "$status" -ne 0 ] || fail "render-array --wait succeeded with a task cancelled"
