@@ -144,7 +144,9 @@ public final class Main {
     if (hint != null) err.println("render: " + hint);
     out.println("wrote " + (toStandardOutput ? "the picture to standard output"
         : output.toAbsolutePath().normalize().toString()));
-    if (options.counts != null) out.println("wrote " + options.counts.toAbsolutePath().normalize());
+    if (options.counts != null && band == null) {
+      out.println("wrote " + options.counts.toAbsolutePath().normalize());
+    }
     return OK;
   }
 

@@ -108,15 +108,6 @@ final class SavedView {
     return out;
   }
 
-  /** The command line that makes this picture (without the output file). */
-  String commandLine() {
-    StringBuilder s = new StringBuilder("./render");
-    for (Map.Entry<String, String> e : options(parameters()).entrySet()) {
-      if (e.getKey().startsWith("--")) s.append(' ').append(e.getKey()).append(' ').append(e.getValue());
-    }
-    return s.toString();
-  }
-
   /** Reads the view of a picture written by the renderer. */
   static SavedView read(Path png) throws Options.BadOption {
     return Options.parse(new String[] {"--from", png.toString()}).saved;
