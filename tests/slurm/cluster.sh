@@ -4,7 +4,8 @@
 #                       exports SLURM_CONF so that sbatch and squeue use it
 #   cluster_stop        stops the three daemons by their process ids
 # Everything lives in DIR: key, sockets, state, spool, logs. Ports are picked free so that
-# a cluster already running on the machine is left alone.
+# a cluster already running on the machine is left alone. The daemons run as the user who
+# starts them (root in CI; an ordinary user works too, running only that user's jobs).
 
 # A port in 20000..59999 that nothing on localhost listens on.
 cluster_free_port() {
@@ -16,7 +17,8 @@ cluster_free_port() {
 }
 
 cluster_start() {
-  local dir="$1" host cpus ctld_port d_port i
+  local dir="$1" host cpus ctld_port d_port i user
+  user="$(id -un)"
   host="$(hostname -s)"
   cpus="$(nproc)"
   ctld_port="$(cluster_free_port)"
@@ -35,8 +37,8 @@ ClusterName=pvtest
 SlurmctldHost=$host(127.0.0.1)
 SlurmctldPort=$ctld_port
 SlurmdPort=$d_port
-SlurmUser=root
-SlurmdUser=root
+SlurmUser=$user
+SlurmdUser=$user
 AuthType=auth/munge
 CredType=cred/munge
 AuthInfo=socket=$dir/munge/munge.socket
