@@ -71,7 +71,8 @@ class TilesTest {
 
   @Test
   void joinedBandsAreThePictureByteForByte() throws Exception {
-    // Centred on the real axis (a view a renderer mirrors), odd height, uneven bands; the
+    // Centred on the real axis (a view a renderer mirrors; the middle band holds rows and
+    // their mirror images, the outer ones rows whose mirror is elsewhere), odd height; the
     // default colouring spreads the palette over the whole picture's counts, so a band cannot
     // be coloured alone; and anti-aliasing, where a band is several rows of samples.
     String[][] views = {
@@ -82,7 +83,7 @@ class TilesTest {
     };
     for (String[] view : views) {
       Path whole = dir.resolve("whole.png");
-      List<Path> bands = renderWholeAndBands("whole.png", 4, view);
+      List<Path> bands = renderWholeAndBands("whole.png", 3, view);
       Path joined = dir.resolve("joined.png");
       // Band order on the command line does not matter.
       List<String> join = new ArrayList<>(List.of("--join", joined.toString()));
