@@ -42,12 +42,17 @@ same_files() {  # same_files DIR_A DIR_B FILE...
 frames=(f-00.png f-01.png f-02.png f-03.png f-04.png f-05.png)
 
 echo "== a 6-frame zoom, one task per frame"
+# A folder name that a shell would split and expand: arguments must reach the tasks as given.
+out='out $(touch x) *'
 zoom=(--size 48x36 --iterations 300 --centre -0.743643887037151,0.131825904205330
-  --width 3 --frames 6 --zoom-to 2e-9 --centre-to -0.7436438870371587,0.1318259042053 -o 'f-%02d.png')
-mkdir "$work/zoom" "$work/zoom-local"
-(cd "$work/zoom" && "$array" --wait -c 2 -- "${zoom[@]}") || fail "render-array --wait"
+  --width 3 --frames 6 --zoom-to 2e-9 --centre-to -0.7436438870371587,0.1318259042053
+  -o "$out/f-%02d.png")
+mkdir -p "$work/zoom/$out" "$work/zoom-local/$out"
+(cd "$work/zoom" && "$array" --wait -c 2 --comment="two words; \$HOME" -- "${zoom[@]}") \
+  || fail "render-array --wait"
 (cd "$work/zoom-local" && "$render" "${zoom[@]}" >/dev/null 2>&1)
-same_files "$work/zoom" "$work/zoom-local" "${frames[@]}"
+same_files "$work/zoom/$out" "$work/zoom-local/$out" "${frames[@]}"
+[ ! -e "$work/zoom/x" ] || fail "an argument was run by a shell"
 # Each task ran on the two CPUs it was given.
 grep -l "^  2 threads$" "$work"/zoom/slurm-*.out | wc -l | grep -qx 6 \
   || fail "tasks did not use the CPUs Slurm gave them: $(grep -h threads "$work"/zoom/slurm-*.out)"
