@@ -35,6 +35,8 @@ public final class Main {
     Options options;
     try {
       options = Options.parse(args);
+    } catch (Options.Unreadable e) {
+      return fail(err, e.getMessage(), FAILED);
     } catch (Options.BadOption e) {
       return usage(err, e.getMessage());
     }

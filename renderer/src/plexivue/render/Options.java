@@ -50,10 +50,19 @@ final class Options {
   static final int MAX_THREADS = 4096;
 
   /** A command line that cannot be run, with the reason in one line. */
-  static final class BadOption extends Exception {
+  static class BadOption extends Exception {
     private static final long serialVersionUID = 1L;
 
     BadOption(String message) {
+      super(message);
+    }
+  }
+
+  /** A file the command line names cannot be read: not a usage error. */
+  static final class Unreadable extends BadOption {
+    private static final long serialVersionUID = 1L;
+
+    Unreadable(String message) {
       super(message);
     }
   }
@@ -152,7 +161,7 @@ final class Options {
       try {
         SavedView.underlay(given, CountsFile.readHeader(recolour).parameters(), recolour.toString());
       } catch (java.io.IOException e) {
-        throw new BadOption("cannot read " + recolour + ": " + SavedView.why(e));
+        throw new Unreadable("cannot read " + recolour + ": " + SavedView.why(e));
       }
     } else if (given.containsKey("--from")) {
       Path from = path("--from", given.get("--from"));

@@ -139,7 +139,7 @@ final class SavedView {
     try {
       return Png.readText(png);
     } catch (IOException e) {
-      throw new Options.BadOption("cannot read " + png + ": " + why(e));
+      throw new Options.Unreadable("cannot read " + png + ": " + why(e));
     }
   }
 

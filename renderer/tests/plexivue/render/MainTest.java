@@ -86,6 +86,9 @@ class MainTest {
       {file.resolve("out.png").toString(), "is not a folder"},
       {dir.toString(), "is a folder"},
     };
+    Run missing = run("--from", dir.resolve("gone.png").toString());
+    assertEquals(1, missing.status(), missing.err());
+    assertOneLine(missing.err(), "cannot read " + dir.resolve("gone.png"));
     for (String[] c : cases) {
       Run r = run("--size", "4x3", "-o", c[0]);
       assertEquals(1, r.status(), r.err());

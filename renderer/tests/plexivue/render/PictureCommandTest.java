@@ -121,15 +121,25 @@ class PictureCommandTest {
       {"--factor 1E+400000000", "zooms deeper than"},
       {"-o out.gif", "must end in .png, .jpg, .jpeg or .bmp"},
       {"-o out", "must end in"},
-      {"--from " + dir.resolve("none.png"), "no such file"},
-      {"--from " + notPng, "not a PNG file"},
       {"--recolour " + counts + " --width 1", "--recolour takes only"},
-      {"--recolour " + notPng, "not a counts file"},
     };
     for (String[] c : cases) {
       List<String> args = new ArrayList<>(Arrays.asList(c[0].split(" ")));
       if (!c[0].startsWith("-o")) args.addAll(List.of("-o", dir.resolve("o.png").toString()));
       MainTest.assertUsageError(MainTest.run(args.toArray(new String[0])), c[1]);
+    }
+    // Files named that cannot be read are not usage errors: one line, status 1.
+    String[][] unreadable = {
+      {"--from " + dir.resolve("none.png"), "no such file"},
+      {"--from " + notPng, "not a PNG file"},
+      {"--recolour " + notPng, "not a counts file"},
+    };
+    for (String[] c : unreadable) {
+      List<String> args = new ArrayList<>(Arrays.asList(c[0].split(" ")));
+      args.addAll(List.of("-o", dir.resolve("o.png").toString()));
+      MainTest.Run r = MainTest.run(args.toArray(new String[0]));
+      assertEquals(1, r.status(), r.err());
+      MainTest.assertOneLine(r.err(), c[1]);
     }
     assertFalse(Files.exists(dir.resolve("o.png")));
   }
