@@ -234,9 +234,11 @@ final class Batch {
       }
       return Tiles.join(args, out, err);
     }
+    // A first pass checks every frame and plans the work; each frame's options are made again
+    // when it is rendered, so a long sequence never holds them all.
     List<Integer> todo = new ArrayList<>();
-    List<Options> pictures = new ArrayList<>();
     List<Path> targets = new ArrayList<>();
+    SequenceProgress progress = new SequenceProgress(out, System::nanoTime);
     for (int k : frames()) {
       Options picture;
       try {
@@ -258,8 +260,8 @@ final class Batch {
         continue;
       }
       todo.add(k);
-      pictures.add(picture);
       targets.add(target);
+      progress.plan(job);
     }
     if (!todo.isEmpty()) {
       try {
@@ -276,10 +278,13 @@ final class Batch {
       }
     }
 
-    SequenceProgress progress = new SequenceProgress(out, System::nanoTime);
-    for (Options picture : pictures) progress.plan(job(picture));
     for (int i = 0; i < todo.size(); i++) {
-      Options picture = pictures.get(i);
+      Options picture;
+      try {
+        picture = frameOptions(options, todo.get(i));
+      } catch (Options.BadOption e) {
+        throw new IllegalStateException("frame options accepted once", e);
+      }
       String label = label(todo.get(i));
       if (sequence != null) out.println(progress.starting(label, job(picture)));
       int status =

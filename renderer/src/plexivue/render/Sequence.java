@@ -50,16 +50,15 @@ final class Sequence {
   }
 
   /**
-   * Width of frame k of n: w0 · (w1/w0)^(k/(n−1)), as the (n−1)-th root of the k-th power of
-   * the ratio, rounded to {@link #WIDTH_DIGITS}; the first and last frames are w0 and w1 as
-   * given.
+   * Width of frame k of n: w0 · (w1/w0)^(k/(n−1)), as the k-th power of the (n−1)-th root of
+   * the ratio (so no intermediate goes beyond the ratio's exponent), rounded to {@link
+   * #WIDTH_DIGITS}; the first and last frames are w0 and w1 as given.
    */
   static BigDecimal width(BigDecimal w0, BigDecimal w1, int k, int n) {
     if (k == 0) return w0;
     if (k == n - 1) return w1;
-    BigDecimal ratio = w1.divide(w0, WORK);
-    BigDecimal factor = root(ratio.pow(k, WORK), n - 1);
-    return plain(w0.multiply(factor).round(WIDTH_DIGITS));
+    BigDecimal step = root(w1.divide(w0, WORK), n - 1);
+    return plain(w0.multiply(step.pow(k, WORK)).round(WIDTH_DIGITS));
   }
 
   /**

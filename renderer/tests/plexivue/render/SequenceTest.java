@@ -31,6 +31,7 @@ class SequenceTest {
     "1,     1e-3000, 1, 4, 1E-1000",
     "1e-3000, 1,    2, 4, 1E-1000",
     "5,     5,      7, 9, 5",
+    "1,     1e-300000, 500000, 1000001, 1E-150000",
   })
   void widthsFollowTheGeometricProgression(String w0, String w1, int k, int n, String expected) {
     BigDecimal w = Sequence.width(new BigDecimal(w0), new BigDecimal(w1), k, n);
