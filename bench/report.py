@@ -186,9 +186,10 @@ def main():
         met = r <= FLOOR_GOAL
         floor_met &= met
         rows.append([bits, fmt(rec["floor_ns"]), fmt(rec["other_ns"]), f"{r:.3f}",
-                     f"{lo['ratio']:.3f}" if lo else "n/a", "yes" if met else "**no**"])
+                     f"{lo['ratio']:.3f}" if lo else "n/a", "yes" if met else "**no**",
+                     report_shipped.verdict(r)])
     w(table(["bits", "floor ns/pass", "kernel ns/pass", "kernel ÷ floor (median)",
-             "lowest repetition", "≤ 1.03"], rows) + "\n")
+             "lowest repetition", "≤ 1.03", ""], rows) + "\n")
 
     w("The floor with one operation replaced by an equivalent form that gives identical "
       "results, each ÷ the exact floor, paired in the same way. Kernels must use the cheaper "
@@ -224,7 +225,8 @@ def main():
         floor = ns_per_pass(stat("floor", "exact", 128))
         row.append(ratio(ns_per_pass(stat("pass", tag, 128)), floor, 2))
         rows.append(row)
-    w(table(["kernel"] + [f"{b} bits" for b in KERNEL_BITS] + ["÷ Mandelbrot floor at 128"], rows) + "\n")
+    w(table(["kernel"] + [f"{b} bits" for b in KERNEL_BITS]
+            + ["÷ Mandelbrot floor at 128 (not paired: orientation)"], rows) + "\n")
     w("![nanoseconds per pass of every kernel against precision](bench-kernels.png)\n")
 
     # Instruction shares.
