@@ -129,7 +129,7 @@ def figures_section(res, w, table, fmt):
         return summary
     w("The renderer of this build and of commit 16877a0 (where the work on the renderer's speed "
       "started), built beside it from `git archive`, each jar on its own kernel libraries, all "
-      "processors, in alternating order, three rounds; points per second as each renderer "
+      "processors, in alternating order, five rounds; points per second as each renderer "
       "reports them (the render phase, JVM start not included), and the ratio the median of the "
       "rounds' ratios. Views: the default one at 1600×1200 (cap 500) and the README's deep zoom "
       "(centre −0.10109636384562216 + 0.95628651080914i, width 10⁻¹³, cap 2000, 800×600). Each "
