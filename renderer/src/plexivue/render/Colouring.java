@@ -54,42 +54,89 @@ final class Colouring {
 
   /** The colour of every count of a grid, in the same order. */
   int[] colours(int[] counts, int cap, Palette palette) {
-    double d = density.doubleValue();
-    double o = fraction(offset);
+    Lookup lookup = lookup(counts, cap, palette);
     int[] rgb = new int[counts.length];
-    if (method == Method.CYCLIC) {
-      for (int i = 0; i < counts.length; i++) {
-        int n = counts[i];
-        rgb[i] = n < 0 ? Palette.ERROR_COLOUR
-            : n >= cap ? palette.inside
-            : palette.at(o + d * Palette.cyclePosition(n));
-      }
-      return rgb;
-    }
-    // Each distinct escaping count, with `below` escaping samples under it and `same` at it,
-    // gets the share (below + same / 2) / escaping, in (0, 1).
-    Histogram hist = histogram(counts, cap, useTable(counts.length, cap));
-    double span = d * (palette.stops() - 1) / palette.stops();
-    int[] colours = new int[hist.values.length];
-    long below = 0;
-    for (int j = 0; j < hist.values.length; j++) {
-      double share = (below + hist.occurrences[j] / 2.0) / hist.escaping;
-      colours[j] = palette.at(o + span * share);
-      below += hist.occurrences[j];
-    }
-    int[] byCount = null;
-    if (useTable(counts.length, cap)) {
-      byCount = new int[cap];
-      for (int j = 0; j < hist.values.length; j++) byCount[hist.values[j]] = colours[j];
-    }
-    for (int i = 0; i < counts.length; i++) {
-      int n = counts[i];
-      rgb[i] = n < 0 ? Palette.ERROR_COLOUR
-          : n >= cap ? palette.inside
-          : byCount != null ? byCount[n]
-          : colours[Arrays.binarySearch(hist.values, n)];
-    }
+    for (int i = 0; i < counts.length; i++) rgb[i] = lookup.colour(counts[i]);
     return rgb;
+  }
+
+  /**
+   * The colours this colouring gives the counts of a grid, as a function of a count. Counts not
+   * in the grid get the colour of their place among those that are (so a lookup made from part
+   * of a grid, the samples computed so far, colours the rest close to the whole grid's colours).
+   * Negative counts in the grid are left out of the histogram, like kernel errors.
+   */
+  Lookup lookup(int[] counts, int cap, Palette palette) {
+    return new Lookup(this, counts, cap, palette);
+  }
+
+  /** The colours of one grid's counts; immutable, so any thread may use it. */
+  static final class Lookup {
+    private final Palette palette;
+    private final int cap;
+    private final boolean cyclic;
+    private final double density;
+    private final double offset;
+    private final double span;
+    /** Distinct escaping counts in increasing order, their colours, and escaping samples below each. */
+    private final int[] values;
+    private final int[] colours;
+    private final long[] below;
+    private final long escaping;
+    /** Colour by count, 0 to cap - 1, when a table no larger than the grid holds them. */
+    private final int[] byCount;
+
+    private Lookup(Colouring c, int[] counts, int cap, Palette palette) {
+      this.palette = palette;
+      this.cap = cap;
+      this.cyclic = c.method == Method.CYCLIC;
+      this.density = c.density.doubleValue();
+      this.offset = fraction(c.offset);
+      this.span = density * (palette.stops() - 1) / palette.stops();
+      if (cyclic) {
+        values = colours = null;
+        below = null;
+        escaping = 0;
+        byCount = null;
+        return;
+      }
+      // Each distinct escaping count, with `below` escaping samples under it and `same` at it,
+      // gets the share (below + same / 2) / escaping, in (0, 1).
+      boolean table = useTable(counts.length, cap);
+      Histogram hist = histogram(counts, cap, table);
+      values = hist.values;
+      escaping = hist.escaping;
+      colours = new int[values.length];
+      below = new long[values.length + 1];
+      for (int j = 0; j < values.length; j++) {
+        colours[j] = at(below[j] + hist.occurrences[j] / 2.0);
+        below[j + 1] = below[j] + hist.occurrences[j];
+      }
+      if (table) {
+        byCount = new int[Math.max(cap, 0)];
+        for (int n = 0, j = 0; n < cap; n++) {
+          while (j < values.length && values[j] < n) j++;
+          byCount[n] = j < values.length && values[j] == n ? colours[j] : at(below[j]);
+        }
+      } else {
+        byCount = null;
+      }
+    }
+
+    /** The colour at a number of escaping samples below, as a share of all. */
+    private int at(double rank) {
+      double share = escaping == 0 ? 0.5 : rank / escaping;
+      return palette.at(offset + span * share);
+    }
+
+    int colour(int n) {
+      if (n < 0) return Palette.ERROR_COLOUR;
+      if (n >= cap) return palette.inside;
+      if (cyclic) return palette.at(offset + density * Palette.cyclePosition(n));
+      if (byCount != null) return byCount[n];
+      int j = Arrays.binarySearch(values, n);
+      return j >= 0 ? colours[j] : at(below[-j - 1]);
+    }
   }
 
   /** The distinct escaping counts in increasing order, how often each occurs, and their sum. */

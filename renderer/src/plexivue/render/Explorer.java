@@ -243,7 +243,8 @@ public final class Explorer {
     if (next == null) return;
     job = next;
     message = null;
-    frame = progressive.start(job, palette, f -> SwingUtilities.invokeLater(() -> finished(f)));
+    frame = progressive.start(job, palette, colouring,
+        f -> SwingUtilities.invokeLater(() -> finished(f)));
     image = new BufferedImage(frame.w, frame.h, BufferedImage.TYPE_INT_RGB);
     refresh.start();
     refresh();

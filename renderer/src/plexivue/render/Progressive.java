@@ -13,7 +13,9 @@ import java.util.function.Consumer;
  * Computes a view coarse first, then finer: pass 1 samples every 8th pixel of every 8th row
  * and paints 8×8 blocks, pass 2 every 2nd, pass 3 the rest. Every sample is a pixel centre of
  * the full-resolution picture, so a coarse pass's counts are kept by the finer ones and the
- * last pass leaves exactly the renderer's counts. Rows are handed to a pool of all cores; a
+ * last pass leaves exactly the renderer's counts. When a pass completes, its blocks are
+ * painted again in the colours of the counts computed so far, and the next pass paints in
+ * those, so the colours change little as the picture sharpens and end as the renderer's. Rows are handed to a pool of all cores; a
  * pass is queued when the one before it has finished, so a coarse block never covers a finer
  * one.
  *
@@ -29,6 +31,7 @@ final class Progressive implements AutoCloseable {
   final class Frame {
     final Job job;
     final Palette palette;
+    final Colouring colouring;
     final int w;
     final int h;
     /** Colours painted so far, row-major; read by the display while workers write. */
@@ -41,10 +44,18 @@ final class Progressive implements AutoCloseable {
     private final long startNanos = System.nanoTime();
     private volatile long endNanos;
     private volatile boolean finished;
+    /**
+     * The colours of the counts computed so far, made again when a pass completes. During the
+     * first pass, those of the view before when it had the same palette, colouring and cap,
+     * otherwise null: the palette's cyclic mapping.
+     */
+    private volatile Colouring.Lookup lookup;
 
-    private Frame(Job job, Palette palette, long generation, Consumer<Frame> onFinished) {
+    private Frame(Job job, Palette palette, Colouring colouring, long generation,
+        Consumer<Frame> onFinished) {
       this.job = job;
       this.palette = palette;
+      this.colouring = colouring;
       this.w = job.view.pixelsWide;
       this.h = job.view.pixelsHigh;
       this.rgb = new int[w * h];
@@ -90,6 +101,7 @@ final class Progressive implements AutoCloseable {
           if (!current()) return;
           if (!row(row, stride)) return;
           if (left.decrementAndGet() > 0) return;
+          if (current()) recolour(stride);
           if (index + 1 < STRIDES.length) {
             pass(index + 1);
           } else {
@@ -98,6 +110,22 @@ final class Progressive implements AutoCloseable {
             if (current()) onFinished.accept(this);
           }
         });
+      }
+    }
+
+    // When a pass is complete (no worker writes the counts until the next is queued): the
+    // colours from the counts computed so far, and every block of this pass painted again with
+    // them. After the last pass the colours are those of the whole picture.
+    private void recolour(int stride) {
+      Colouring.Lookup l = colouring.lookup(counts, job.maxIterations, palette);
+      lookup = l;
+      for (int row = 0; row < h; row += stride) {
+        for (int col = 0; col < w; col += stride) {
+          int colour = l.colour(counts[row * w + col]);
+          for (int y = row; y < Math.min(h, row + stride); y++) {
+            Arrays.fill(rgb, y * w + col, y * w + Math.min(w, col + stride), colour);
+          }
+        }
       }
     }
 
@@ -113,7 +141,8 @@ final class Progressive implements AutoCloseable {
           counts[i] = cursor.count(row, col);
           points.incrementAndGet();
         }
-        int colour = palette.colour(counts[i], cap);
+        Colouring.Lookup l = lookup;
+        int colour = l == null ? palette.colour(counts[i], cap) : l.colour(counts[i]);
         for (int y = row; y < Math.min(h, row + stride); y++) {
           Arrays.fill(rgb, y * w + col, y * w + Math.min(w, col + stride), colour);
         }
@@ -123,6 +152,8 @@ final class Progressive implements AutoCloseable {
   }
 
   private final AtomicLong generation = new AtomicLong();
+  /** The frame started last. */
+  private volatile Frame latest;
   private final ThreadPoolExecutor pool;
 
   Progressive(int threads) {
@@ -144,9 +175,15 @@ final class Progressive implements AutoCloseable {
    * @param onFinished called once on a worker thread when the frame's last pass is complete,
    *     unless a newer frame was started first
    */
-  Frame start(Job job, Palette palette, Consumer<Frame> onFinished) {
+  Frame start(Job job, Palette palette, Colouring colouring, Consumer<Frame> onFinished) {
     long g = cancel();
-    Frame f = new Frame(job, palette, g, onFinished);
+    Frame before = latest;
+    Frame f = new Frame(job, palette, colouring, g, onFinished);
+    if (before != null && before.palette == palette && before.colouring == colouring
+        && before.job.maxIterations == job.maxIterations) {
+      f.lookup = before.lookup;
+    }
+    latest = f;
     f.pass(0);
     return f;
   }
