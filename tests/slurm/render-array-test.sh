@@ -26,6 +26,8 @@ fi
 work="$(mktemp -d)"
 source "$here/cluster.sh"
 trap 'cluster_stop; rm -rf "$work"' EXIT
+# A timeout's signal ends the script through exit, so the daemons are stopped then too.
+trap 'exit 1' TERM INT HUP
 cluster_start "$work/cluster"
 array="$root/tools/slurm/render-array"
 render="$root/render"
