@@ -56,7 +56,11 @@ final class AtomicFile {
     }
   }
 
-  private enum Kind { MISSING, REGULAR, FOLDER, SOCKET, OTHER }
+  private enum Kind { MISSING, REGULAR, FOLDER, SOCKET, OTHER, DESCRIPTOR }
+
+  // This process's open descriptors (/dev/fd/N, /dev/stdout, a shell's process substitution).
+  private static final java.util.regex.Pattern DESCRIPTORS =
+      java.util.regex.Pattern.compile("/proc/(self|[0-9]+)(/task/[0-9]+)?/fd");
 
   private static final int MAX_LINKS = 40;
   private static final Set<PosixFilePermission> GROUP = EnumSet.of(PosixFilePermission.GROUP_READ,
@@ -74,6 +78,7 @@ final class AtomicFile {
       case FOLDER:
         throw new Unwritable("output " + target + " is a folder");
       case SOCKET:
+      case DESCRIPTOR:
         return;
       case OTHER:
         if (!Files.isWritable(real)) throw new Unwritable("permission denied: cannot write into " + real);
@@ -95,6 +100,9 @@ final class AtomicFile {
         return;
       case OTHER:
         writeInto(real, content);
+        return;
+      case DESCRIPTOR:
+        writeDescriptor(real, content);
         return;
       default:
         replace(real, content);
@@ -145,6 +153,7 @@ final class AtomicFile {
       }
       if (!Files.isDirectory(folder)) throw new Unwritable("output folder " + parent + " is not a folder");
       p = folder.resolve(name);
+      if (isDescriptor(p)) return p; // its link names the open file, not a path to follow
       if (!Files.isSymbolicLink(p)) return p;
       if (links == MAX_LINKS) throw new Unwritable("output " + target + ": too many levels of symbolic links");
       try {
@@ -155,7 +164,25 @@ final class AtomicFile {
     }
   }
 
+  private static boolean isDescriptor(Path p) {
+    Path parent = p.getParent();
+    return parent != null && DESCRIPTORS.matcher(parent.toString()).matches();
+  }
+
+  /** Whether the target is this process's standard output ({@code /dev/stdout}, {@code /dev/fd/1}). */
+  static boolean isStandardOutput(Path target) {
+    try {
+      Path real = resolve(target);
+      return isDescriptor(real) && real.getFileName().toString().equals("1")
+          && real.getParent().getParent().getFileName().toString()
+              .equals(Long.toString(ProcessHandle.current().pid()));
+    } catch (Unwritable e) {
+      return false;
+    }
+  }
+
   private static Kind kind(Path p) throws Unwritable {
+    if (isDescriptor(p)) return Kind.DESCRIPTOR;
     BasicFileAttributes a;
     try {
       a = Files.readAttributes(p, BasicFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
@@ -257,6 +284,19 @@ final class AtomicFile {
       out.flush();
     } catch (IOException e) {
       throw new Unwritable(failure(real, null, e, false));
+    }
+  }
+
+  // An open descriptor: reopened through its /proc entry, which reaches the open file itself,
+  // and written from the start (a regular file behind it is truncated first).
+  private static void writeDescriptor(Path descriptor, Content content) throws Unwritable {
+    try (FileChannel ch = FileChannel.open(descriptor, StandardOpenOption.WRITE,
+        StandardOpenOption.TRUNCATE_EXISTING)) {
+      OutputStream out = stream(Channels.newOutputStream(ch));
+      content.writeTo(out);
+      out.flush();
+    } catch (IOException e) {
+      throw new Unwritable(failure(descriptor, null, e, false));
     }
   }
 

@@ -56,7 +56,7 @@ public final class Main {
     if (options.batch != null) return options.batch.run(options, out, err, terminal);
     Job job = options.job;
     Path output = options.output;
-    boolean toStandardOutput = output.toString().equals("-");
+    boolean toStandardOutput = output.toString().equals("-") || AtomicFile.isStandardOutput(output);
     PrintStream picture = out;
     if (toStandardOutput) out = err; // standard output carries the picture alone
     String tooBig = Memory.refusal(job.view.pixelsWide, job.view.pixelsHigh);

@@ -261,7 +261,9 @@ final class Options {
       if (file.isEmpty()) throw new BadOption("--output needs a file name");
       output = path("--output", file);
     }
-    format = output.toString().equals("-") ? OutputFormat.PNG : OutputFormat.of(output);
+    // Standard output, a device, FIFO, socket or descriptor has no name to go by: PNG.
+    boolean named = !output.toString().equals("-") && AtomicFile.replacedWhole(output);
+    format = named ? OutputFormat.of(output) : OutputFormat.PNG;
     // A folder is refused as such before rendering, whatever its name.
     if (format == null && !java.nio.file.Files.isDirectory(output)) {
       throw new BadOption("--output " + output + ": the name must end in " + OutputFormat.NAMES);

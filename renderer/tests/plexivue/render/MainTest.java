@@ -140,11 +140,12 @@ class MainTest {
     assertEquals(0, new java.math.BigDecimal(width).compareTo(v.width), v.width.toString());
   }
 
-  @Test
-  void dashWritesThePictureAloneToStandardOutput() throws Exception {
+  @ParameterizedTest
+  @ValueSource(strings = {"-", "/dev/stdout"})
+  void dashWritesThePictureAloneToStandardOutput(String target) throws Exception {
     ByteArrayOutputStream out = new ByteArrayOutputStream();
     ByteArrayOutputStream err = new ByteArrayOutputStream();
-    int status = Main.run(new String[] {"--size", "8x6", "--iterations", "20", "-o", "-"},
+    int status = Main.run(new String[] {"--size", "8x6", "--iterations", "20", "-o", target},
         new PrintStream(out, true, StandardCharsets.UTF_8),
         new PrintStream(err, true, StandardCharsets.UTF_8), false);
     String messages = err.toString(StandardCharsets.UTF_8);
@@ -228,6 +229,27 @@ class MainTest {
     assertEquals("old picture", Files.readString(out));
     try (Stream<Path> files = Files.list(dir)) {
       assertEquals(List.of(out), files.toList(), "no temporary file left");
+    }
+  }
+
+  @Test
+  void anOpenDescriptorIsWrittenThrough() throws Exception {
+    // What a shell's 3>&1 or process substitution hands over: /dev/fd/3, here a pipe, whose
+    // /proc link names the open pipe rather than a path to create.
+    String java = System.getProperty("java.home") + File.separator + "bin" + File.separator + "java";
+    Process p = new ProcessBuilder("sh", "-c", "cd '" + dir + "' && exec '" + java
+        + "' -Djava.awt.headless=true '-Dplexivue.FractalLoops.libraryPath="
+        + System.getProperty("plexivue.FractalLoops.libraryPath") + "' -jar '"
+        + System.getProperty("pv.render.jar") + "' --size 8x6 --iterations 20 -o /dev/fd/3"
+        + " 3>&1 >/dev/null").start();
+    p.getOutputStream().close();
+    CompletableFuture<byte[]> picture = CompletableFuture.supplyAsync(() -> readAll(p.getInputStream()));
+    String err = new String(p.getErrorStream().readAllBytes(), StandardCharsets.UTF_8);
+    assertTrue(p.waitFor(60, TimeUnit.SECONDS));
+    assertEquals(0, p.exitValue(), err);
+    assertEquals(8, ImageIO.read(new java.io.ByteArrayInputStream(picture.get())).getWidth());
+    try (Stream<Path> files = Files.list(dir)) {
+      assertEquals(List.of(), files.toList(), "nothing created");
     }
   }
 
