@@ -195,12 +195,46 @@ class AtomicFileTest {
 
   @Test
   void aFolderWithoutWritePermissionIsNamed() throws Exception {
-    assumeTrue(!ROOT, "root may write anywhere");
-    Path locked = Files.createDirectory(dir.resolve("locked"));
-    Files.setPosixFilePermissions(locked, PosixFilePermissions.fromString("r-xr-xr-x"));
-    AtomicFile.Unwritable e = assertThrows(AtomicFile.Unwritable.class,
-        () -> AtomicFile.checkWritable(locked.resolve("out.png")));
-    assertEquals("permission denied: cannot create a file in " + locked.toRealPath(), e.getMessage());
+    // Root may write anywhere, so as root the renderer runs as nobody in a JVM of its own.
+    Path base = ROOT ? Files.createTempDirectory("pv-permission") : dir;
+    try {
+      Files.setPosixFilePermissions(base, PosixFilePermissions.fromString("rwxr-xr-x"));
+      Path locked = Files.createDirectory(base.resolve("locked"));
+      Files.setPosixFilePermissions(locked, PosixFilePermissions.fromString("r-xr-xr-x"));
+      String expected = "permission denied: cannot create a file in " + locked.toRealPath();
+      if (!ROOT) {
+        AtomicFile.Unwritable e = assertThrows(AtomicFile.Unwritable.class,
+            () -> AtomicFile.checkWritable(locked.resolve("out.png")));
+        assertEquals(expected, e.getMessage());
+        return;
+      }
+      String java = System.getProperty("java.home") + "/bin/java";
+      List<String> asNobody = List.of("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups");
+      List<String> jar = List.of(java, "-Djava.awt.headless=true",
+          "-Dplexivue.FractalLoops.libraryPath=" + System.getProperty("plexivue.FractalLoops.libraryPath"),
+          "-jar", System.getProperty("pv.render.jar"));
+      Process probe = new ProcessBuilder(concat(asNobody, List.of("test", "-r", jar.get(4)))).start();
+      assumeTrue(probe.waitFor() == 0, "the build folder is not readable by nobody");
+      Process p = new ProcessBuilder(concat(asNobody, concat(jar,
+          List.of("--size", "4x3", "-o", locked.resolve("out.png").toString())))).start();
+      p.getOutputStream().close();
+      String err = new String(p.getErrorStream().readAllBytes(), StandardCharsets.UTF_8);
+      assertTrue(p.waitFor(60, TimeUnit.SECONDS));
+      assertEquals(1, p.exitValue(), err);
+      assertEquals("render: " + expected + "\n", err);
+    } finally {
+      if (ROOT) {
+        try (Stream<Path> s = Files.walk(base)) {
+          for (Path q : s.sorted(java.util.Comparator.reverseOrder()).toList()) Files.delete(q);
+        }
+      }
+    }
+  }
+
+  private static List<String> concat(List<String> a, List<String> b) {
+    List<String> out = new java.util.ArrayList<>(a);
+    out.addAll(b);
+    return out;
   }
 
   @Test
