@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
       Tally& tally = tallies[t];
-      const pv::Mpfr arithmetic(bits);
+      pv::Mpfr arithmetic(bits);
       pv::Checkpoint<pv::Mpfr, 2> saved;
       saved.numbers([&arithmetic](auto&... x) { arithmetic.init(x...); });
       char re[32], im[32];
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
           tally.changed += a != b;
         }
       }
-      saved.numbers([](auto&... x) { pv::Mpfr::clear(x...); });
+      saved.numbers([&arithmetic](auto&... x) { arithmetic.clear(x...); });
     });
   }
   for (std::thread& th : pool) th.join();

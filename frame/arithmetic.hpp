@@ -41,6 +41,9 @@
 #include <langinfo.h>
 #include <mpfr.h>
 
+#include <gmp.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -63,6 +66,48 @@ inline bool holds_locale_decimal_point(const char* text) {
   return point != '.' && point != '\0' && std::strchr(text, point) != nullptr;
 }
 
+// x ← the decimal text rounded to nearest, for the short plain decimals that
+// make up most calls ([+-]digits[.digits], at most 19 digits in all); false,
+// with x untouched, for any other text. The digits make an integer M < 10^19
+// with f ≤ 19 digits after the point, so the value is ±M/10^f = ±(M/5^f)·2^−f:
+// M is exact in a 64-bit number, one division by 5^f < 2^64 rounds the
+// quotient to nearest at x's precision, and the scaling by 2^−f is exact and
+// commutes with that rounding. The result is the correctly rounded value, as
+// mpfr_set_str gives it, signed zeros included, at a fraction of its cost.
+static_assert(GMP_NUMB_BITS == 64 && sizeof(unsigned long) == 8, "one 64-bit limb holds M");
+inline bool parse_short_decimal(mpfr_ptr x, const char* text) {
+  const char* p = text;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  std::uint64_t m = 0;
+  int digits = 0, fraction = 0;
+  for (; *p >= '0' && *p <= '9'; ++p, ++digits) m = m * 10 + static_cast<unsigned>(*p - '0');
+  if (digits == 0) return false;
+  if (*p == '.') {
+    ++p;
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits, ++fraction) {
+      m = m * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (fraction == 0) return false;
+  }
+  if (*p != '\0' || digits > 19) return false;
+  if (fraction == 0) {
+    mpfr_set_ui(x, m, MPFR_RNDN);
+  } else {
+    std::uint64_t five = 1;
+    for (int i = 0; i < fraction; ++i) five *= 5;
+    mp_limb_t limb;
+    mpfr_t exact;
+    mpfr_custom_init(&limb, 64);
+    mpfr_custom_init_set(exact, MPFR_ZERO_KIND, 0, 64, &limb);
+    mpfr_set_ui(exact, m, MPFR_RNDN);
+    mpfr_div_ui(x, exact, five, MPFR_RNDN);
+    mpfr_div_2ui(x, x, static_cast<unsigned long>(fraction), MPFR_RNDN);
+  }
+  if (negative) mpfr_neg(x, x, MPFR_RNDN);
+  return true;
+}
+
 // The MPFR arithmetic: each operation is the one MPFR call it names,
 // rounding to nearest.
 class Mpfr {
@@ -73,15 +118,37 @@ class Mpfr {
   static constexpr bool kExact = true;
 
   explicit Mpfr(mpfr_prec_t precision) : precision_(precision) {}
+  ~Mpfr() { release(); }
+  Mpfr(const Mpfr&) = delete;
+  Mpfr& operator=(const Mpfr&) = delete;
 
-  template <class... X> void init(X&... x) const {
-    mpfr_inits2(precision_, static_cast<mpfr_ptr>(x)..., static_cast<mpfr_ptr>(nullptr));
+  // All numbers of a call have one precision, so their significands share
+  // one block (MPFR's custom interface): inside this object up to
+  // kInlineBytes, else one allocation through GMP's allocator, which ends
+  // the process when memory runs out, as mpfr_inits2 does. The numbers start
+  // as NaN, as mpfr_inits2 leaves them. Where the limbs lie changes no
+  // result; MPFR moves a significand only when a precision changes, which
+  // no call does, and mpfr_swap exchanges pointers within the block. One
+  // block instead of a malloc and a free per number is most of a call's
+  // fixed cost at small precisions.
+  template <class... X> void init(X&... x) {
+    release();
+    const std::size_t size = mpfr_custom_get_size(precision_);
+    const std::size_t bytes = size * sizeof...(X);
+    block_ = bytes <= kInlineBytes ? inline_ : allocate(bytes);
+    bytes_ = bytes;
+    char* next = reinterpret_cast<char*>(block_);
+    const auto one = [&](mpfr_ptr n) {
+      mpfr_custom_init(next, precision_);
+      mpfr_custom_init_set(n, MPFR_NAN_KIND, 0, precision_, next);
+      next += size;
+    };
+    (one(x), ...);
   }
-  template <class... X> static void clear(X&... x) {
-    mpfr_clears(static_cast<mpfr_ptr>(x)..., static_cast<mpfr_ptr>(nullptr));
-  }
+  template <class... X> void clear(X&...) { release(); }
 
   static bool parse(mpfr_ptr x, const char* text) {
+    if (parse_short_decimal(x, text)) return true;
     return mpfr_set_str(x, text, 10, R) == 0 && !holds_locale_decimal_point(text);
   }
   static void set(mpfr_ptr x, double v) {
@@ -93,7 +160,21 @@ class Mpfr {
   }
   static void set_d(mpfr_ptr x, double d) { mpfr_set_d(x, d, R); }
   static double get_d(mpfr_srcptr a) { return mpfr_get_d(a, R); }
-  static void copy(mpfr_ptr x, mpfr_srcptr a) { mpfr_set(x, a, R); }
+  // Exact. Between numbers of one precision (all numbers of a call) this is
+  // MPFR's representation taken over as mpfr_set leaves it: the sign, the
+  // exponent field (which also encodes zero, infinity and NaN) and, for a
+  // regular number, the significand, whose bits below the precision are 0.
+  static void copy(mpfr_ptr x, mpfr_srcptr a) {
+    if (mpfr_get_prec(x) != mpfr_get_prec(a)) {
+      mpfr_set(x, a, R);
+      return;
+    }
+    x->_mpfr_sign = a->_mpfr_sign;
+    x->_mpfr_exp = a->_mpfr_exp;
+    if (mpfr_regular_p(a)) {
+      for (mpfr_prec_t i = 0, n = limbs(a); i < n; ++i) x->_mpfr_d[i] = a->_mpfr_d[i];
+    }
+  }
   static void swap(mpfr_ptr x, mpfr_ptr y) { mpfr_swap(x, y); }
 
   static void add(mpfr_ptr x, mpfr_srcptr a, mpfr_srcptr b) { mpfr_add(x, a, b, R); }
@@ -107,20 +188,56 @@ class Mpfr {
 
   // mpfr_cmp answers the same as mpfr_greater_p here and is cheaper.
   static bool greater(mpfr_srcptr a, mpfr_srcptr b) { return mpfr_cmp(a, b) > 0; }
-  static bool is_number(mpfr_srcptr a) { return mpfr_number_p(a); }
-  // Signs and exponents, compared inline; settles almost every pass of the
-  // cycle check without a call.
+  static bool is_number(mpfr_srcptr a) { return mpfr_zero_p(a) || mpfr_regular_p(a); }
+  // Equality on MPFR's representation, inline, for numbers of one precision
+  // (all numbers of a call; the state and its checkpoint). It is canonical:
+  // the exponent field tells zero, infinity and NaN apart from regular
+  // numbers, and a regular significand has its top bit set and its bits
+  // below the precision 0, so two numbers are equal exactly when their signs,
+  // exponent fields and (if regular) limbs are. NaN equals nothing, and the
+  // sign of zero counts. may_equal compares signs, exponents and the leading
+  // limb, which settles almost every pass of the cycle check.
   static bool may_equal(mpfr_srcptr a, mpfr_srcptr b) {
-    if (mpfr_signbit(a) != mpfr_signbit(b)) return false;
-    return !mpfr_regular_p(a) || !mpfr_regular_p(b) || mpfr_get_exp(a) == mpfr_get_exp(b);
+    if (mpfr_get_exp(a) != mpfr_get_exp(b) || mpfr_signbit(a) != mpfr_signbit(b)) return false;
+    return !mpfr_regular_p(a) || mpfr_get_prec(a) != mpfr_get_prec(b) ||
+           a->_mpfr_d[limbs(a) - 1] == b->_mpfr_d[limbs(a) - 1];
   }
-  // may_equal has settled the signs, so signed zeros are told apart.
-  static bool equal(mpfr_srcptr a, mpfr_srcptr b) { return mpfr_equal_p(a, b); }
+  static bool equal(mpfr_srcptr a, mpfr_srcptr b) {
+    if (mpfr_get_prec(a) != mpfr_get_prec(b)) return mpfr_equal_p(a, b);
+    if (mpfr_nan_p(a)) return false;
+    if (!mpfr_regular_p(a)) return true;
+    for (mpfr_prec_t i = limbs(a) - 1; i-- > 0;) {
+      if (a->_mpfr_d[i] != b->_mpfr_d[i]) return false;
+    }
+    return true;
+  }
 
   static constexpr bool fault() { return false; }
 
  private:
+  static constexpr std::size_t kInlineBytes = 2048;
+
+  static mp_limb_t* allocate(std::size_t bytes) {
+    void* (*alloc)(std::size_t);
+    mp_get_memory_functions(&alloc, nullptr, nullptr);
+    return static_cast<mp_limb_t*>(alloc(bytes));
+  }
+  void release() {
+    if (block_ != nullptr && block_ != inline_) {
+      void (*free)(void*, std::size_t);
+      mp_get_memory_functions(nullptr, nullptr, &free);
+      free(block_, bytes_);
+    }
+    block_ = nullptr;
+  }
+
+  static mpfr_prec_t limbs(mpfr_srcptr a) {
+    return (mpfr_get_prec(a) + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS;
+  }
   mpfr_prec_t precision_;
+  mp_limb_t* block_ = nullptr;
+  std::size_t bytes_ = 0;
+  mp_limb_t inline_[kInlineBytes / sizeof(mp_limb_t)];
 };
 
 }  // namespace pv

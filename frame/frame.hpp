@@ -196,18 +196,27 @@ inline constexpr std::size_t kStateSize = std::tuple_size_v<decltype(std::declva
 // The loop with Brent's cycle detection. The map is a function of the state
 // alone, so once the state after a step equals a saved one the orbit repeats
 // passes that did not escape: none ever will, and the result is the cap,
-// exactly as if every pass had run.
+// exactly as if every pass had run. The state is compared after every
+// kCycleStride-th step only: those states are the orbit of the map applied
+// kCycleStride times, which repeats exactly when the orbit itself does, so
+// every cycle is still found, a few passes later at most, and orbits that
+// never repeat pay for a comparison on a quarter of their passes. The first
+// checkpoint is kept for 4 comparisons (16 passes), so that orbits which
+// escape early store few checkpoints.
+inline constexpr Count kCycleStride = 4;
+
 template <class K, class A, std::size_t S>
 inline Count iterate(K& k, A& a, Checkpoint<A, S>& saved, Count maxIterations) {
   if (maxIterations < 0) return maxIterations;
   const std::array<Num<A>*, S> state = k.state();
   saved.store(a, state);
-  std::int64_t power = 1, distance = 0;
+  std::int64_t power = 4, distance = 0;
   for (Count pass = 0;; ++pass) {
     if (k.escapes(a)) return pass;
     if (cannot_escape(k, a)) return maxIterations;
     k.step(a);
     if (pass == maxIterations) return maxIterations;
+    if (pass % kCycleStride != kCycleStride - 1) continue;
     if (saved.equals(a, state)) return maxIterations;
     if (++distance == power) {
       saved.store(a, state);

@@ -1,8 +1,13 @@
 // The frame around every kernel: loop skeleton, error capture and the checks
 // that keep bad input from reaching MPFR.
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
+#include <random>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "kernels/complex/mandelbrot.hpp"
 #include "test_support.hpp"
@@ -112,6 +117,40 @@ TEST(Strings, WhatMpfrParsesWhollyKeepsItsValue) {
     auto [count, out] = captured([&c] { return call<Mandelbrot>({c.zRe, "0", c.cRe, "0"}, c.cap, 53); });
     EXPECT_EQ(count, c.result) << c.zRe << " " << c.cRe;
     EXPECT_EQ(out, "");
+  }
+}
+
+TEST(Strings, ShortDecimalsParseBitForBitAsMpfrSetStrDoes) {
+  std::vector<std::string> texts = {"0", "-0", "+0", "-0.0", "0.000", "7", "-1", "0.5", "-0.25",
+                                    "0.1", "1234567890123456789", "-9999999999999999999",
+                                    "0.0000000000000000001", "9.999999999999999999",
+                                    "-0.10109636384562216", "0.95628651080914", "00012.500"};
+  std::mt19937_64 rng(14);
+  for (int i = 0; i < 3000; ++i) {
+    std::string t = rng() % 3 == 0 ? "-" : rng() % 5 == 0 ? "+" : "";
+    const int whole = 1 + rng() % 10, fraction = rng() % 12;
+    for (int d = 0; d < whole; ++d) t += static_cast<char>('0' + rng() % 10);
+    if (fraction > 0) t += '.';
+    for (int d = 0; d < fraction; ++d) t += static_cast<char>('0' + rng() % 10);
+    texts.push_back(t);
+  }
+  for (int prec : {1, 2, 3, 5, 11, 24, 53, 63, 64, 65, 100, 128, 129, 300}) {
+    test::Number fast(prec), reference(prec);
+    for (const std::string& t : texts) {
+      ASSERT_EQ(mpfr_set_str(reference, t.c_str(), 10, MPFR_RNDN), 0) << t;
+      const bool taken = parse_short_decimal(fast, t.c_str());
+      const bool short_enough = std::count_if(t.begin(), t.end(), ::isdigit) <= 19;
+      ASSERT_EQ(taken, short_enough) << t;
+      if (!taken) continue;
+      EXPECT_TRUE(mpfr_equal_p(fast, reference) && mpfr_signbit(fast) == mpfr_signbit(reference))
+          << t << " at " << prec << " bits";
+    }
+  }
+  // Everything else is left to mpfr_set_str.
+  test::Number x(53);
+  for (const char* t : {"", "-", ".5", "5.", "1e5", " 1", "1 ", "0x10", "nan", "inf", "1,5",
+                        "12345678901234567890", "--1", "+-1", "1.2.3"}) {
+    EXPECT_FALSE(parse_short_decimal(x, t)) << t;
   }
 }
 
