@@ -41,10 +41,11 @@ class FixedWidth {
     return precision > 64 * (N - 1) && precision <= 64 * N && precision >= fw::kMinPrecision;
   }
 
-  explicit FixedWidth(mpfr_prec_t precision) : f_(precision) {
-    mpfr_inits2(precision, x_, y_, r_, static_cast<mpfr_ptr>(nullptr));
+  // The scratch numbers share one block, as every call's numbers do in MPFR.
+  explicit FixedWidth(mpfr_prec_t precision) : f_(precision), scratch_(precision) {
+    scratch_.init(x_, y_, r_);
   }
-  ~FixedWidth() { mpfr_clears(x_, y_, r_, static_cast<mpfr_ptr>(nullptr)); }
+  ~FixedWidth() { scratch_.clear(x_, y_, r_); }
   FixedWidth(const FixedWidth&) = delete;
   FixedWidth& operator=(const FixedWidth&) = delete;
 
@@ -94,6 +95,7 @@ class FixedWidth {
 
  private:
   fw::Arith<N> f_;
+  Mpfr scratch_;
   mpfr_t x_, y_, r_;  // scratch for the operations that go through MPFR
 
   static void set_zero(Num& x) {
