@@ -210,6 +210,9 @@ def main():
     # Every kernel per pass.
     w("## Every kernel, nanoseconds per pass\n")
     order = [r[0] for r in load_tsv(os.path.join(res, "callgrind.tsv"))]
+    shipped_kernels = report_shipped.kernels_section(res, w, table, fmt, order, KERNEL_BITS)
+    w("The kernel structs in MPFR arithmetic under the frame's loop without detection, on the "
+      "calm point (the MPFR code the libraries fall back to, and run beyond 192 bits):\n")
     tags = sorted({s for (f, s, _b) in gb if f in ("pass", "callN")},
                   key=lambda t: order.index(t) if t in order else len(order))
     rows = []
@@ -227,7 +230,8 @@ def main():
         rows.append(row)
     w(table(["kernel"] + [f"{b} bits" for b in KERNEL_BITS]
             + ["÷ Mandelbrot floor at 128 (not paired: orientation)"], rows) + "\n")
-    w("![nanoseconds per pass of every kernel against precision](bench-kernels.png)\n")
+    if not shipped_kernels:
+        w("![nanoseconds per pass of every kernel against precision](bench-kernels.png)\n")
 
     # Instruction shares.
     w("## Instructions outside MPFR and GMP, per pass at 128 bits\n")
@@ -486,6 +490,9 @@ def main():
           "paired: " + ("**met**" if met else "**not met**") + ": medians "
           + ", ".join(f"{b}: {v[0]:.3f}" for b, v in vals.items()) + " (bits: ratio)"
           + (f"; below the floor, so noise, at {', '.join(map(str, noise))} bits" if noise else "")
+          + (f"; not MPFR (faster than its floor) at "
+             f"{', '.join(str(b) for b in vals if b not in mpfr)} bits, so no goal there"
+             if len(mpfr) < len(vals) else "")
           + "; without detection "
           + ", ".join(f"{b}: {v[1]:.3f}" for b, v in vals.items()) + ".")
     totals = {r[0]: float(r[2]) for r in load_tsv(os.path.join(res, "callgrind.tsv"))}
@@ -530,9 +537,11 @@ def main():
         lib = shipped.get(("bounded", bits))
         w(f"- BigDecimal ÷ JNI kernel at {bits} bits, paired in one JVM: "
           f"{with_spread(('bigdecimal/jni', bits), 1)}×"
-          + (f"; the library as built ÷ floor at this precision, paired: {lib[0]:.3f}, so a pass "
-             "through JNI costs what the bare arithmetic costs (JNI costs only per call, see the "
-             "cap-0 table)." if lib else "."))
+          + ("." if not lib else
+             f"; the library as built ÷ the MPFR floor at this precision, paired: {lib[0]:.3f}, "
+             + ("so a pass through JNI costs what the bare arithmetic costs (JNI costs only per "
+                "call, see the cap-0 table)." if lib[0] >= report_shipped.NOT_MPFR else
+                "faster than MPFR: this precision does not run on MPFR.")))
     if render:
         top = render[-1]
         bare = f", the bare loop {ratio(top[3], bare_one, 2)}× in the same run" if top[3] and bare_one else ""
@@ -543,7 +552,7 @@ def main():
         w(f"- `bench/run` within a few minutes: {args.elapsed // 60} min {args.elapsed % 60} s, "
           "both builds included: " + ("**met**." if args.elapsed <= 600 else "**not met**."))
     if figure_summary:
-        w("\nThe renderer against its starting commit:\n")
+        w("\nRenderer:\n")
         for line in figure_summary:
             w(line)
     w("\nCycle detection:\n")
@@ -614,11 +623,16 @@ plot '{dat}' using 1:3 with linespoints lw 2 title 'BigDecimal', \\
      '' using 1:5 with points pt 7 ps 1.5 title 'double (53 bits only)'
 """)
     kdat = os.path.join(res, "kernels-plot.dat")
+    # What ships when it was measured, otherwise the MPFR structs.
+    if shipped_kernels:
+        tags = [t for t in order if t in {k for k, _ in shipped_kernels}] + sorted(
+            {k for k, _ in shipped_kernels} - set(order))
     with open(kdat, "w", encoding="utf-8") as f:
         for i, tag in enumerate(tags):
             f.write(f"# {tag}\n")
             for bits in KERNEL_BITS:
-                v = ns_per_pass(stat("pass", tag, bits))
+                v = (shipped_kernels.get((tag, bits)) if shipped_kernels
+                     else ns_per_pass(stat("pass", tag, bits)))
                 f.write(f"{bits} {v if v else 'NaN'}\n")
             f.write("\n\n")
     plots = ", ".join(f"'{kdat}' index {i} using 1:2 with linespoints lw 2 title '{t}'"
@@ -626,7 +640,7 @@ plot '{dat}' using 1:3 with linespoints lw 2 title 'BigDecimal', \\
     gnuplot(f"""
 set terminal pngcairo size 900,600 font ',11'
 set output '{docs}/bench-kernels.png'
-set title 'Every kernel: nanoseconds per pass'
+set title 'Every kernel as the libraries run it: nanoseconds per pass'
 set logscale xy
 set xlabel 'precision (bits)'
 set ylabel 'ns per pass'

@@ -228,3 +228,35 @@ def costs_section(res, w, table, fmt):
                       + ", ".join(f"{c[0]} bits (chose {c[1]}, {c[3]} is {c[5]}× cheaper)"
                                   for c in bad) + "."))
     return summary
+
+
+def kernels_section(res, w, table, fmt, order, bits_list):
+    """Every kernel per pass as the libraries run it; {(tag, bits): median ns}."""
+    per = defaultdict(list)
+    escapes = {}
+    for r in _tsv(os.path.join(res, "kernels-shipped.tsv")):
+        per[(r[0], int(r[1]))].append(float(r[4]))
+        escapes.setdefault(r[0], set()).add(int(r[3]))
+    if not per:
+        return {}
+    med = {k: _median(v) for k, v in per.items()}
+    tags = [t for t in order if any(k[0] == t for k in med)]
+    tags += sorted({k[0] for k in med} - set(tags))
+    w("As the libraries run them (`pv_bench_shipped kernels`: the registry's call, the code of "
+      "the export, with the arithmetic the build picks for the precision: hardware at 53 bits, "
+      "fixed width at 128, MPFR beyond, where built), on each kernel's escaping point of the "
+      "cycle-detection section (it never repeats, so detection checks every pass), per pass: "
+      "(call until it escapes − call at cap 0) ÷ its escape count; every kernel and precision "
+      "timed in each of 5 rounds in a rotating order, median and in brackets the lowest and "
+      "highest round:\n")
+    rows = []
+    for t in tags:
+        row = [t, "–".join(str(e) for e in sorted(escapes.get(t, [])))]
+        for b in bits_list:
+            v = per.get((t, b))
+            row.append(f"{fmt(_median(v))} ({fmt(min(v))}–{fmt(max(v))})" if v else "n/a")
+        rows.append(row)
+    w(table(["kernel", "escape count"] + [f"{b} bits" for b in bits_list], rows) + "\n")
+    w("![nanoseconds per pass of every kernel against precision, as the libraries run them]"
+      "(bench-kernels.png)\n")
+    return med

@@ -20,6 +20,14 @@
 //     a rotating order: what the renderer's choice of precision rests on. One
 //     line per precision and round: bits, round, ns per pass.
 //
+//   pv_bench_shipped kernels OUT.tsv
+//     Every kernel per pass as the libraries run it (the registry's call, the
+//     same code as the export, with whatever arithmetic the build picks for the
+//     precision), on its escaping point: (call until it escapes − call at cap
+//     0) ÷ escape count, every kernel and precision timed in each round in a
+//     rotating order. One line per kernel, precision and round: tag, bits,
+//     round, escape count, ns per pass.
+//
 //   pv_bench_shipped scale THREADS SECONDS
 //     The floor at 128 bits on the bounded orbit on THREADS threads at once
 //     for about SECONDS; prints the passes per second of all threads.
@@ -40,6 +48,7 @@
 
 #include "bench/floor.hpp"
 #include "bench/points.hpp"
+#include "support/kernel_registry.hpp"
 
 namespace {
 
@@ -203,6 +212,43 @@ int costs(const char* path, const char* outPath) {
   return 0;
 }
 
+int kernels(const char* outPath) {
+  struct Case {
+    const pv::KernelEntry* entry;
+    int bits;
+    const char* const* text;
+    Count escape;
+    int repsN, reps0;
+  };
+  std::vector<Case> cases;
+  for (const pv::KernelEntry& e : pv::kKernels) {
+    const char* const* text = pv::bench::escaping_point(e.tag);
+    if (text == nullptr) continue;
+    for (int bits : {53, 128, 512, 2048}) {
+      const Count n = e.run(text, 1000000, bits);
+      if (n < 0 || n >= 1000000) continue;
+      Case c{&e, bits, text, n, 0, 0};
+      c.repsN = reps_for([&] { e.run(text, 1000000, bits); });
+      c.reps0 = reps_for([&] { e.run(text, 0, bits); });
+      cases.push_back(c);
+    }
+  }
+  std::ofstream out(outPath);
+  const std::size_t n = cases.size();
+  for (int round = 0; round < 5; ++round) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const Case& c = cases[(k + round * 7) % n];
+      const double tN = timed(c.repsN, [&] {
+        check(c.entry->run(c.text, 1000000, c.bits), c.escape, c.entry->tag);
+      }) / c.repsN;
+      const double t0 = timed(c.reps0, [&] { c.entry->run(c.text, 0, c.bits); }) / c.reps0;
+      out << c.entry->tag << '\t' << c.bits << '\t' << round << '\t' << c.escape << '\t'
+          << (tN - t0) / c.escape * 1e9 << '\n';
+    }
+  }
+  return 0;
+}
+
 int scale(int threads, double seconds) {
   std::atomic<bool> stop{false};
   std::atomic<long long> passes{0};
@@ -233,10 +279,11 @@ int scale(int threads, double seconds) {
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "ratios") == 0) return ratios(argv[2], argv[3], argv[4]);
   if (argc == 4 && std::strcmp(argv[1], "costs") == 0) return costs(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], "kernels") == 0) return kernels(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "scale") == 0) {
     return scale(std::atoi(argv[2]), std::atof(argv[3]));
   }
   std::fprintf(stderr,
-               "usage: %s ratios LIB_ON LIB_OFF OUT.tsv | costs LIB OUT.tsv | scale THREADS SECONDS\n", argv[0]);
+               "usage: %s ratios LIB_ON LIB_OFF OUT.tsv | costs LIB OUT.tsv | kernels OUT.tsv | scale THREADS SECONDS\n", argv[0]);
   return 2;
 }
