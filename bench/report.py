@@ -408,6 +408,8 @@ def main():
     worst_time = max(time_ratios, key=time_ratios.get) if time_ratios else None
     worst_instr = max(instr_ratios, key=instr_ratios.get) if instr_ratios else None
 
+    whole_summary = report_shipped.whole_calls_section(res, w, table, fmt)
+
     w("### Passes cut on a bare grid\n")
     w("The bare Mandelbrot loop (`bench/grid.cpp`: the kernel struct under the frame's loop, "
       "with and without the checkpoint) over the pixel centres of a 160×120 grid on "
@@ -582,6 +584,8 @@ def main():
               f"state's signs and exponents) each take {extra_ns / (with_ - without) / (rec['exhaustive_ns'] / without):.1f}× "
               "the time of an average instruction of MPFR's arithmetic, so where a pass is "
               "cheapest their share of the time exceeds their share of the instructions.")
+    for line in whole_summary:
+        w(line)
     for (bits, cap), (pc, tc) in sorted(grid_cut.items(), key=lambda kv: (-kv[0][1], kv[0][0])):
         w(f"- Bare grid at {bits} bits, cap {cap}: passes cut {pc:.2f}×, loop time cut {tc:.2f}×.")
     if grid_cut:

@@ -260,3 +260,46 @@ def kernels_section(res, w, table, fmt, order, bits_list):
     w("![nanoseconds per pass of every kernel against precision, as the libraries run them]"
       "(bench-kernels.png)\n")
     return med
+
+
+def whole_calls_section(res, w, table, fmt):
+    """Detection on against off in the libraries as built, by instructions; summary lines."""
+    rows = _tsv(os.path.join(res, "callgrind-whole.tsv"))
+    summary = []
+    if not rows:
+        return summary
+    w("### What the check costs in the libraries as built, by instructions\n")
+    w("`pv_bench_whole_calls` (the registry's call: the export's code, with the arithmetic the "
+      "build picks for the precision) of this build and of the `-DPV_CYCLE_DETECTION=OFF` build "
+      "under `valgrind --tool=callgrind`, counting only inside the calls (`bench/callgrind_whole.py`). "
+      "*view*: a 48×36 grid on [−0.752, −0.748] × [0.1, 0.12] where every pixel escapes (26 to "
+      "about 400 passes, cap 10000); *orbit*: z = 0, c = −0.390540870218399 − 0.586787907346969i "
+      "on the boundary of a Siegel disk, bounded and never repeating, cap 20000. Goals at 128 "
+      "bits: at most 1 % extra on the view, 3 % on the orbit.\n")
+    data = defaultdict(dict)
+    fixed = {}
+    for kind, bits, tag, on, off in rows:
+        if kind == "fixed":
+            fixed[int(bits)] = (int(on) / 1000, int(off) / 1000)
+        else:
+            data[(tag, kind)][int(bits)] = int(on) / int(off)
+    bits_list = sorted({b for v in data.values() for b in v})
+    trows = [[tag, kind] + [f"{100 * (v[b] - 1):+.2f} %" if b in v else "n/a" for b in bits_list]
+             for (tag, kind), v in data.items()]
+    w("Instructions with detection ÷ without − 1:\n")
+    w(table(["kernel", "points"] + [f"{b} bits" for b in bits_list], trows) + "\n")
+    for kind, goal in (("view", 1.0), ("orbit", 3.0)):
+        at = {tag: v[128] for (tag, k), v in data.items() if k == kind and 128 in v}
+        if at:
+            worst = max(at, key=at.get)
+            extra = 100 * (at[worst] - 1)
+            summary.append(f"- Detection at 128 bits on the {'escaping view' if kind == 'view' else 'bounded orbit'}"
+                           f", by instructions in the libraries as built: at most +{extra:.2f} % "
+                           f"({worst}), goal ≤ {goal:g} %: " + ("**met**." if extra <= goal else "**not met**."))
+    if fixed:
+        w("### The fixed cost of a call\n")
+        w("`pv_bench_whole_calls fixed`: 1000 Mandelbrot calls at cap 0 (z = 0, c = 0.25 + 0.25i), "
+          "instructions inside the calls ÷ 1000: parsing, numbers, bound, one pass, release.\n")
+        w(table(["bits", "instructions per call", "without detection"],
+                [[b, fmt(on, 0), fmt(off, 0)] for b, (on, off) in sorted(fixed.items())]) + "\n")
+    return summary
