@@ -70,13 +70,15 @@ final class Video {
         Files.createSymbolicLink(work.resolve(String.format(Locale.ROOT, "%07d.png", k)),
             batch.pictureFile(k).toAbsolutePath());
       }
-      Path encoded = work.resolve("video" + ext);
+      String encodedName = "video" + ext;
+      Path encoded = work.resolve(encodedName);
+      // ffmpeg runs in the work folder on names relative to it: it reads every % in its input
+      // name as part of the pattern, and the folder's path may hold one.
       List<String> command = List.of(ffmpeg.toString(), "-hide_banner", "-loglevel", "error",
-          "-nostdin", "-framerate", Integer.toString(batch.fps), "-i",
-          work.resolve("%07d.png").toString(),
+          "-nostdin", "-framerate", Integer.toString(batch.fps), "-i", "%07d.png",
           // Most encoders need even sides; odd ones get one black column or row.
-          "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-pix_fmt", "yuv420p", encoded.toString());
-      Process p = new ProcessBuilder(command).redirectErrorStream(true)
+          "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-pix_fmt", "yuv420p", encodedName);
+      Process p = new ProcessBuilder(command).directory(work.toFile()).redirectErrorStream(true)
           .redirectOutput(ProcessBuilder.Redirect.PIPE).start();
       String log = new String(p.getInputStream().readAllBytes(), java.nio.charset.StandardCharsets.UTF_8);
       int status = p.waitFor();

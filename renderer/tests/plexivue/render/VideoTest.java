@@ -54,6 +54,17 @@ class VideoTest {
   }
 
   @Test
+  void aPercentSignInTheFolderOrTheVideoNameIsNoPattern() throws Exception {
+    assumeTrue(Video.ffmpeg() != null, "ffmpeg is not installed (tools/ensure-deps.sh installs it)");
+    Path folder = Files.createDirectory(dir.resolve("100%"));
+    Path video = folder.resolve("zoom-%d.mp4");
+    MainTest.Run r = MainTest.run(with("-o", dir.resolve("100%%").resolve("f-%03d.png").toString(),
+        "--video", video.toString()));
+    assertEquals(0, r.status(), r.err());
+    assertTrue(Files.size(video) > 0, "video written");
+  }
+
+  @Test
   void withoutFfmpegItSaysHowToInstallItAndKeepsTheFrames() throws Exception {
     String java = System.getProperty("java.home") + File.separator + "bin" + File.separator + "java";
     ProcessBuilder pb = new ProcessBuilder(Stream.concat(Stream.of(java,
