@@ -201,6 +201,11 @@ public final class Explorer {
     return progressive;
   }
 
+  /** The last message of the status line, or null. */
+  String message() {
+    return message;
+  }
+
   // ---- views and settings ----
 
   private int bitsFor(View v) {
@@ -625,6 +630,11 @@ public final class Explorer {
       say(e.getMessage());
       return;
     }
+    String tooBig = Memory.refusal(options.job.view.pixelsWide, options.job.view.pixelsHigh);
+    if (tooBig != null) {
+      say(tooBig);
+      return;
+    }
     say("saving " + target + " ...");
     Thread t = new Thread(() -> {
       String result;
@@ -639,6 +649,8 @@ public final class Explorer {
         result = e.getMessage();
       } catch (InterruptedException e) {
         result = "save interrupted";
+      } catch (OutOfMemoryError e) {
+        result = Memory.outOfMemory();
       }
       String r = result;
       SwingUtilities.invokeLater(() -> say(r));

@@ -2,8 +2,10 @@ package plexivue.render;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.awt.Point;
 import java.awt.Robot;
@@ -88,6 +90,18 @@ class ExplorerWindowTest {
     long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(10);
     while (workers() > 0 && System.nanoTime() < deadline) Thread.sleep(100);
     assertEquals(0, workers(), "pool threads outlived the last view");
+  }
+
+  @Test
+  void aSaveTooLargeForTheHeapIsRefusedAtOnce() throws Exception {
+    int side = Options.MAX_SIDE;
+    assumeTrue(Memory.refusal(side, side) != null,
+        "this heap holds the largest picture");
+    Path saved = folder.resolve("huge.png");
+    SwingUtilities.invokeAndWait(() -> explorer.save(saved, side + "x" + side));
+    String said = onEdt(explorer::message);
+    assertTrue(said.contains("needs about"), said);
+    assertFalse(Files.exists(saved), "nothing written");
   }
 
   @Test
