@@ -24,6 +24,7 @@ STUB
 cat >"$work/bin/java" <<'STUB'
 #!/usr/bin/env bash
 echo "$$" >"$PV_BUILD_DIR/java.pid"
+echo "$*" >"$PV_BUILD_DIR/java.args"
 case " $* " in *" --sleep "*) exec sleep 60 ;; esac
 STUB
 chmod +x "$work/bin/cmake" "$work/bin/java"
@@ -42,6 +43,14 @@ grep -q "configure broke" "$work/stderr" || fail "the configure output is shown"
 touch -d '1 minute ago' "$work/build/Makefile" 2>/dev/null || touch "$work/build/Makefile"
 touch "$work/build/CMakeCache.txt"
 [ "$(run)" = "configure build " ] || fail "the cache newer than the build system means configure again"
+
+# Batch tasks skip the build; installed as explore, the wrapper opens the explorer all the same.
+ln -s "$wrapper" "$work/explore"
+: >"$CALLS"
+PV_SKIP_BUILD=1 "$work/explore" --size 8x8 || fail "explore with PV_SKIP_BUILD=1 failed"
+[ ! -s "$CALLS" ] || fail "PV_SKIP_BUILD=1 builds nothing: $(cat "$CALLS")"
+grep -q "plexivue.render.Explorer --size 8x8" "$work/build/java.args" \
+  || fail "explore with PV_SKIP_BUILD=1 runs the explorer: $(cat "$work/build/java.args")"
 
 # ./render becomes the JVM: same process, and killing it leaves nothing running.
 rm -f "$work/build/java.pid"
