@@ -1,13 +1,16 @@
-// The error paths outside the guarded region run without allocating: they
-// may follow a failed allocation in the JVM, and a std::bad_alloc there
-// would leave the export. This binary counts every operator new made while
-// a call runs.
+// The error paths outside the guarded region run without allocating and
+// create no number: they may follow a failed allocation in the JVM, and a
+// std::bad_alloc there would leave the export. This binary counts every
+// operator new made while a call runs, and every allocation through GMP's
+// allocator (which MPFR's numbers use).
 #include <gtest/gtest.h>
 #include <jni.h>
 
 #include <climits>
 #include <cstdlib>
 #include <new>
+
+#include <gmp.h>
 
 #include "frame/jni_frame.hpp"
 #include "kernels/complex/mandelbrot.hpp"
@@ -17,6 +20,16 @@ namespace {
 thread_local bool counting = false;
 thread_local int allocations = 0;
 }  // namespace
+
+void* counting_gmp_allocate(std::size_t size) {
+  if (counting) ++allocations;
+  return std::malloc(size);
+}
+void* counting_gmp_reallocate(void* p, std::size_t, std::size_t size) {
+  if (counting) ++allocations;
+  return std::realloc(p, size);
+}
+void counting_gmp_free(void* p, std::size_t) { std::free(p); }
 
 void* operator new(std::size_t size) {
   if (counting) ++allocations;
@@ -40,12 +53,14 @@ JNIEnv* failing_env() {
 
 template <class F>
 int allocations_during(F&& f, Count expected) {
+  mp_set_memory_functions(counting_gmp_allocate, counting_gmp_reallocate, counting_gmp_free);
   testing::internal::CaptureStdout();
   allocations = 0;
   counting = true;
   const Count count = f();
   counting = false;
   testing::internal::GetCapturedStdout();
+  mp_set_memory_functions(nullptr, nullptr, nullptr);
   EXPECT_EQ(count, expected);
   return allocations;
 }
@@ -65,10 +80,12 @@ TEST(ErrorPaths, BeforeTheGuardedRegionNothingIsAllocated) {
   EXPECT_EQ(allocations_during(
                 [&] { return call_from_java<Mandelbrot>(failing_env(), strings, 10, 53); }, -1047),
             0);
-  // The counter sees allocations: an ordinary parse error allocates its message.
+  // The counter sees allocations: an ordinary parse error allocates its
+  // message, and numbers beyond the inline block come from GMP's allocator.
   const char* bad[] = {"x", "0", "0", "0"};
   Strings<Mandelbrot<Mpfr>> garbage{bad[0], bad[1], bad[2], bad[3]};
   EXPECT_GT(allocations_during([&] { return run<Mandelbrot>(garbage, 10, 53); }, -1047), 0);
+  EXPECT_GT(allocations_during([&] { return run<Mandelbrot>(origin, 0, 4096); }, 0), 0);
 }
 
 }  // namespace
