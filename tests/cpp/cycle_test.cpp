@@ -1,5 +1,6 @@
 // Exact cycle detection changes no count, only the time.
 #include <climits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -54,6 +55,42 @@ TEST(CycleDetection, NanStatesNeverCountAsRepeats) {
   const char* text[] = {"nan", "0", "0.3", "0"};
   EXPECT_EQ((run_strings<Mandelbrot, true>(text, 1000, 53)), 1000);
   EXPECT_EQ((run_strings<Mandelbrot, false>(text, 1000, 53)), 1000);
+}
+
+}  // namespace
+}  // namespace pv
+
+namespace pv {
+namespace {
+
+// The checkpoint's copy and equality work on MPFR's representation inline;
+// they must agree with MPFR's own value semantics, telling signed zeros
+// apart and never matching NaN.
+TEST(CycleDetection, InlineCopyAndEqualityAgreeWithMpfr) {
+  for (int prec : {1, 53, 64, 65, 128, 129, 300}) {
+    std::vector<std::unique_ptr<test::Number>> values;
+    const auto add = [&](const char* text, int nudge = 0) {
+      values.push_back(std::make_unique<test::Number>(prec));
+      mpfr_set_str(*values.back(), text, 10, MPFR_RNDN);
+      for (int i = 0; i < nudge; ++i) mpfr_nextabove(*values.back());
+    };
+    for (const char* t : {"0", "-0", "inf", "-inf", "nan", "1", "-1", "2", "0.75", "1e-300"}) add(t);
+    add("1", 1);  // differs from 1 in the last bit only, in the lowest limb
+    add("-0.75", 3);
+    for (auto& a : values) {
+      test::Number copy(prec);
+      Mpfr::copy(copy, *a);
+      EXPECT_TRUE(mpfr_nan_p(*a) ? mpfr_nan_p(copy)
+                                 : mpfr_equal_p(copy, *a) && mpfr_signbit(copy) == mpfr_signbit(*a))
+          << prec;
+      for (auto& b : values) {
+        const bool same = !mpfr_nan_p(*a) && mpfr_equal_p(*a, *b) &&
+                          mpfr_signbit(*a) == mpfr_signbit(*b);
+        const bool inline_same = Mpfr::may_equal(*a, *b) && Mpfr::equal(*a, *b);
+        EXPECT_EQ(inline_same, same) << prec << " bits";
+      }
+    }
+  }
 }
 
 }  // namespace
