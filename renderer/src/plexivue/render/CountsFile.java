@@ -144,6 +144,12 @@ final class CountsFile {
           || length < 0 || length > MAX_TEXT) {
         throw new IOException("damaged counts file header");
       }
+      // A header that claims more counts than the file holds is refused before the counts
+      // are allocated (a damaged one could ask for gigabytes).
+      if (withCounts && Files.isRegularFile(file)
+          && Files.size(file) < head.length + (long) length + 4L * columns * rows) {
+        throw new IOException("the counts file is cut short");
+      }
       byte[] text = new byte[length];
       int[] counts = null;
       try {

@@ -108,6 +108,8 @@ class PicturesTest {
     String[][] bad = {
       {"short", "not a counts file"},
       {"cut", "cut short"},
+      // A header that claims far more counts than the file holds: refused before allocating.
+      {"huge", "cut short"},
       {"long", "more data"},
       {"version", "version 2"},
     };
@@ -116,6 +118,11 @@ class PicturesTest {
         case "short" -> Arrays.copyOf(b, 10);
         case "cut" -> Arrays.copyOf(b, b.length - 1);
         case "long" -> Arrays.copyOf(b, b.length + 4);
+        case "huge" -> {
+          byte[] v = b.clone();
+          ByteBuffer.wrap(v, 12, 8).order(ByteOrder.LITTLE_ENDIAN).putInt(46_000).putInt(46_000);
+          yield v;
+        }
         default -> {
           byte[] v = b.clone();
           v[8] = 2;
