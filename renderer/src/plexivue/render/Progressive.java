@@ -121,10 +121,7 @@ final class Progressive implements AutoCloseable {
       lookup = l;
       for (int row = 0; row < h; row += stride) {
         for (int col = 0; col < w; col += stride) {
-          int colour = l.colour(counts[row * w + col]);
-          for (int y = row; y < Math.min(h, row + stride); y++) {
-            Arrays.fill(rgb, y * w + col, y * w + Math.min(w, col + stride), colour);
-          }
+          paint(row, col, stride, l.colour(counts[row * w + col]));
         }
       }
     }
@@ -142,12 +139,16 @@ final class Progressive implements AutoCloseable {
           points.incrementAndGet();
         }
         Colouring.Lookup l = lookup;
-        int colour = l == null ? palette.colour(counts[i], cap) : l.colour(counts[i]);
-        for (int y = row; y < Math.min(h, row + stride); y++) {
-          Arrays.fill(rgb, y * w + col, y * w + Math.min(w, col + stride), colour);
-        }
+        paint(row, col, stride, l == null ? palette.colour(counts[i], cap) : l.colour(counts[i]));
       }
       return true;
+    }
+
+    // The block of a sample at a stride: stride × stride pixels from its own, cut at the edges.
+    private void paint(int row, int col, int stride, int colour) {
+      for (int y = row; y < Math.min(h, row + stride); y++) {
+        Arrays.fill(rgb, y * w + col, y * w + Math.min(w, col + stride), colour);
+      }
     }
   }
 
