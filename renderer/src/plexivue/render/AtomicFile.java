@@ -112,9 +112,7 @@ final class AtomicFile {
   /** Writes the content to standard output (the stream given), which must take all of it. */
   static void write(PrintStream standardOutput, Content content) throws Unwritable {
     try {
-      OutputStream out = stream(standardOutput);
-      content.writeTo(out);
-      out.flush();
+      writeAll(standardOutput, content);
     } catch (IOException e) {
       throw new Unwritable("cannot write to standard output: " + reason(e));
     }
@@ -216,9 +214,7 @@ final class AtomicFile {
     Thread cleanup = new Thread(temp::discard);
     Runtime.getRuntime().addShutdownHook(cleanup);
     try {
-      OutputStream out = stream(Channels.newOutputStream(temp.channel));
-      content.writeTo(out);
-      out.flush();
+      writeAll(Channels.newOutputStream(temp.channel), content);
       Path handle = Handle.available() ? Handle.of(temp.path) : null;
       if (handle != null && old != null) keepOwnerAndMode(handle, old);
       temp.channel.force(true);
@@ -279,9 +275,7 @@ final class AtomicFile {
           && Files.readAttributes(Handle.of(real), BasicFileAttributes.class).isRegularFile()) {
         throw new IOException("it became a regular file while being opened");
       }
-      OutputStream out = stream(Channels.newOutputStream(ch));
-      content.writeTo(out);
-      out.flush();
+      writeAll(Channels.newOutputStream(ch), content);
     } catch (IOException e) {
       throw new Unwritable(failure(real, null, e, false));
     }
@@ -292,9 +286,7 @@ final class AtomicFile {
   private static void writeDescriptor(Path descriptor, Content content) throws Unwritable {
     try (FileChannel ch = FileChannel.open(descriptor, StandardOpenOption.WRITE,
         StandardOpenOption.TRUNCATE_EXISTING)) {
-      OutputStream out = stream(Channels.newOutputStream(ch));
-      content.writeTo(out);
-      out.flush();
+      writeAll(Channels.newOutputStream(ch), content);
     } catch (IOException e) {
       throw new Unwritable(failure(descriptor, null, e, false));
     }
@@ -303,18 +295,19 @@ final class AtomicFile {
   private static void send(Path socket, Content content) throws Unwritable {
     try (SocketChannel ch = SocketChannel.open(StandardProtocolFamily.UNIX)) {
       ch.connect(UnixDomainSocketAddress.of(socket));
-      OutputStream out = stream(Channels.newOutputStream(ch));
-      content.writeTo(out);
-      out.flush();
+      writeAll(Channels.newOutputStream(ch), content);
       ch.shutdownOutput();
     } catch (IOException e) {
       throw new Unwritable("cannot write to socket " + socket + ": " + reason(e));
     }
   }
 
-  // Buffered, and not closed by the content: the channel is closed here, after the sync.
-  private static OutputStream stream(OutputStream raw) {
-    return new BufferedOutputStream(new Unclosed(raw), 1 << 16);
+  // The whole content, buffered, and not closed by the content: the channel is closed by the
+  // caller, after the sync.
+  private static void writeAll(OutputStream raw, Content content) throws IOException {
+    OutputStream out = new BufferedOutputStream(new Unclosed(raw), 1 << 16);
+    content.writeTo(out);
+    out.flush();
   }
 
   private static final class Unclosed extends FilterOutputStream {
