@@ -214,13 +214,19 @@ public final class Explorer {
     return Precision.auto(v).bits;
   }
 
-  /** The render command line of a view: the settings, then the view itself. */
-  List<String> commandLine(View v) {
+  /** The settings as render options. */
+  private List<String> settingsArgs() {
     List<String> args = new ArrayList<>();
     for (Map.Entry<String, String> s : settings.entrySet()) {
       args.add(s.getKey());
       args.add(s.getValue());
     }
+    return args;
+  }
+
+  /** The render command line of a view: the settings, then the view itself. */
+  List<String> commandLine(View v) {
+    List<String> args = settingsArgs();
     args.add("--centre");
     args.add(v.centreX.toString() + "," + v.centreY.toString());
     args.add("--width");
@@ -299,11 +305,7 @@ public final class Explorer {
 
   /** The default view of the current settings at the window's size. */
   private View homeView() {
-    List<String> args = new ArrayList<>();
-    for (Map.Entry<String, String> s : settings.entrySet()) {
-      args.add(s.getKey());
-      args.add(s.getValue());
-    }
+    List<String> args = settingsArgs();
     View current = navigator.view();
     args.add("--size");
     args.add(current.pixelsWide + "x" + current.pixelsHigh);
