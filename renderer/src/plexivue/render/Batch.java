@@ -125,13 +125,7 @@ final class Batch {
         if (onlyFrame >= 0 || given.containsKey("--tile")) {
           throw new Options.BadOption("--video assembles whole sequences: not with --frame or --tile");
         }
-        String v = given.get("--video");
-        if (v.isEmpty()) throw new Options.BadOption("--video needs a file name");
-        try {
-          video = Paths.get(v);
-        } catch (java.nio.file.InvalidPathException e) {
-          throw new Options.BadOption("--video " + v + " is not a valid path");
-        }
+        video = Options.path("--video", given.get("--video"));
         if (given.containsKey("--fps")) fps = Options.integer("--fps", given.get("--fps"), 1, 1000);
       }
     }

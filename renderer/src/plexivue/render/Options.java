@@ -274,7 +274,7 @@ final class Options {
     batch = Batch.parse(given, saved, output, given.containsKey("--output"));
   }
 
-  private static Path path(String option, String file) throws BadOption {
+  static Path path(String option, String file) throws BadOption {
     if (file.isEmpty()) throw new BadOption(option + " needs a file name");
     try {
       return Paths.get(file);
