@@ -31,6 +31,7 @@
 
 #include "frame/arithmetic.hpp"
 #include "frame/fixed_arith.hpp"
+#include "frame/hardware.hpp"
 
 // Exact cycle detection in the loop; the build can turn it off.
 #ifndef PV_DETECT_CYCLES
@@ -321,27 +322,24 @@ std::optional<Count> compute_fixed_width(const Strings<K<Mpfr>>& text, Count max
   return std::nullopt;
 }
 
-// The whole call on C strings: the numeric core that the JNI export wraps
-// and that tests and benchmarks drive directly. Precisions of 65 to 192 bits
-// run in the fixed-width arithmetic, which gives MPFR's counts wherever it
-// answers: it declines every call in which a value leaves the default
-// exponent range, and such a call is made again in MPFR from the start.
-template <template <class> class K, bool DetectCycles = kDetectCycles>
-Count run(const Strings<K<Mpfr>>& text, Count maxIterations, std::int32_t precisionBits) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == nullptr) return report_runtime_error(null_parameter(K<Mpfr>::kParams[i]).text);
-  }
-  if (const Message bad = precision_error(precisionBits); !bad.empty()) {
-    return report_runtime_error(bad.text);
-  }
-  MpfrEnvironment environment;
-  const auto precision = static_cast<mpfr_prec_t>(precisionBits);
-  if constexpr (kFixedWidth) {
-    if (const auto count = compute_fixed_width<K, DetectCycles>(text, maxIterations, precision)) {
-      return *count;
-    }
-    mpfr_clear_flags();  // what the declined call's MPFR work raised
-  }
+// The call in hardware arithmetic at 53 or 64 bits, inside the given state.
+// Every operation of the kernels rounds to nearest-even in MPFR and in the
+// hardware format with the same significand, so the counts agree while no
+// value leaves the format's normal range; the hardware arithmetic declines
+// the call (empty) when one might have (frame/hardware.hpp).
+template <template <class> class K, bool DetectCycles>
+std::optional<Count> run_hardware(const FpState&, const Strings<K<Mpfr>>& text,
+                                  Count maxIterations, std::int32_t precisionBits) {
+  const auto in = [&](auto a) { return compute<K, DetectCycles>(a, text, maxIterations); };
+  if (precisionBits == 53) return in(Hardware<double>(precisionBits));
+  if (precisionBits == 64) return in(Hardware<long double>(precisionBits));
+  return std::nullopt;
+}
+
+// The call in MPFR, in the default exponent range set by the caller's
+// MpfrEnvironment.
+template <template <class> class K, bool DetectCycles>
+Count run_mpfr(const Strings<K<Mpfr>>& text, Count maxIterations, mpfr_prec_t precision) {
   Mpfr a(precision);
   Count count = *compute<K, DetectCycles>(a, text, maxIterations);
   // A finite value beyond the default range (a decimal, a bound or a square)
@@ -358,6 +356,43 @@ Count run(const Strings<K<Mpfr>>& text, Count maxIterations, std::int32_t precis
     }
   }
   return count;
+}
+
+// The whole call on C strings: the numeric core that the JNI export wraps
+// and that tests and benchmarks drive directly. Precisions of 53 and 64 bits
+// run in hardware arithmetic, and 65 to 192 bits in the fixed-width
+// arithmetic; both give MPFR's counts wherever they answer, and a call that
+// either declines is made again in MPFR from the start.
+template <template <class> class K, bool DetectCycles = kDetectCycles,
+          bool HardwarePath = kHardwareArithmetic>
+Count run(const Strings<K<Mpfr>>& text, Count maxIterations, std::int32_t precisionBits) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == nullptr) return report_runtime_error(null_parameter(K<Mpfr>::kParams[i]).text);
+  }
+  if (const Message bad = precision_error(precisionBits); !bad.empty()) {
+    return report_runtime_error(bad.text);
+  }
+  MpfrEnvironment environment;
+  const auto precision = static_cast<mpfr_prec_t>(precisionBits);
+  if constexpr (HardwarePath) {
+    if (precisionBits == 53 || precisionBits == 64) {
+      // A declined call is redone in MPFR inside the same state, so that the
+      // exact cubic bound's double evaluation rounds as on the hardware path.
+      const FpState state;
+      if (const auto count = run_hardware<K, DetectCycles>(state, text, maxIterations, precisionBits)) {
+        return *count;
+      }
+      mpfr_clear_flags();  // what the declined call's MPFR work raised
+      return run_mpfr<K, DetectCycles>(text, maxIterations, precision);
+    }
+  }
+  if constexpr (kFixedWidth) {
+    if (const auto count = compute_fixed_width<K, DetectCycles>(text, maxIterations, precision)) {
+      return *count;
+    }
+    mpfr_clear_flags();  // what the declined call's MPFR work raised
+  }
+  return run_mpfr<K, DetectCycles>(text, maxIterations, precision);
 }
 
 }  // namespace pv

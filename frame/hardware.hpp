@@ -1,0 +1,222 @@
+// The hardware arithmetics: IEEE binary64 (double) for 53 bits and the x87
+// extended format (long double, 64-bit significand) for 64 bits, and the
+// floating-point state they run in.
+//
+// Why they give MPFR's results: MPFR at precision p and the hardware format
+// with a p-bit significand both round every add, subtract, multiply, divide
+// and square root to nearest-even, so the results are the same as long as
+// no result leaves the format's normal range. MPFR's exponent range is
+// practically unbounded, so a result can differ only where the hardware
+// overflows, or underflows inexactly (a tiny result that is exact is the
+// same number in both); the processor flags both, and also every operation
+// that makes a NaN from numbers. The call is therefore redone in MPFR when
+// a flag is raised, when a string is not a plain decimal that converts to a
+// normal number (or to zero from all-zero digits), and when the one
+// magnitude not formed from basic operations (hypot, computed in MPFR)
+// overflows the format.
+#pragma once
+
+#include <mpfr.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#ifdef __APPLE__
+#include <xlocale.h>
+#endif
+
+#include "frame/arithmetic.hpp"
+
+// The hardware path at 53 and 64 bits; the build can turn it off.
+#ifndef PV_HARDWARE_ARITHMETIC
+#define PV_HARDWARE_ARITHMETIC 1
+#endif
+
+namespace pv {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+inline constexpr bool kHardwareArithmetic = PV_HARDWARE_ARITHMETIC != 0;
+#else
+inline constexpr bool kHardwareArithmetic = false;
+#endif
+
+// The floating-point state of the calling thread, which belongs to its
+// owner (the JVM): saved on construction and restored exactly, control and
+// status words of both units, on destruction. In between: round to nearest,
+// every exception masked, no flush to zero, the x87 precision control at 64
+// bits, and no exception flag set.
+class FpState {
+ public:
+  FpState() {
+#if defined(__x86_64__)
+    // fnstenv also masks every x87 exception; fldcw then sets the rest.
+    asm volatile("fnstenv %0" : "=m"(x87_) : : "memory");
+    asm volatile("stmxcsr %0" : "=m"(mxcsr_) : : "memory");
+    const unsigned short control = 0x037f;  // all masked, 64-bit precision, nearest
+    const unsigned int csr = 0x1f80;         // all masked, nearest, flags clear
+    asm volatile("fnclex\n\tfldcw %0" : : "m"(control) : "memory");
+    asm volatile("ldmxcsr %0" : : "m"(csr) : "memory");
+#endif
+  }
+  ~FpState() {
+#if defined(__x86_64__)
+    asm volatile("fldenv %0" : : "m"(x87_) : "memory");
+    asm volatile("ldmxcsr %0" : : "m"(mxcsr_) : "memory");
+#endif
+  }
+  FpState(const FpState&) = delete;
+  FpState& operator=(const FpState&) = delete;
+
+  // Whether invalid operation, division by zero, overflow or underflow has
+  // been flagged in either unit since the flags were last cleared.
+  static bool raised() {
+#if defined(__x86_64__)
+    unsigned short status;
+    unsigned int csr;
+    asm volatile("fnstsw %0" : "=m"(status) : : "memory");
+    asm volatile("stmxcsr %0" : "=m"(csr) : : "memory");
+    return ((status | csr) & kFaults) != 0;
+#else
+    return true;
+#endif
+  }
+
+  // Clears the exception flags of both units.
+  static void clear() {
+#if defined(__x86_64__)
+    unsigned int csr;
+    asm volatile("stmxcsr %0" : "=m"(csr) : : "memory");
+    csr &= ~0x3fu;
+    asm volatile("fnclex\n\tldmxcsr %0" : : "m"(csr) : "memory");
+#endif
+  }
+
+ private:
+  static constexpr unsigned kFaults = 0x1d;  // IE, ZE, OE, UE (both units)
+  struct { unsigned char bytes[28]; } x87_;
+  unsigned int mxcsr_;
+};
+
+// Whether text is a plain decimal: [+-]digits[.digits][(e|E)[+-]digits], the
+// digits before or after the point possibly empty but not both. Sets zero
+// when every digit of the significand is 0.
+inline bool plain_decimal(const char* text, bool& zero) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const char* s = text;
+  if (*s == '+' || *s == '-') ++s;
+  int digits = 0;
+  zero = true;
+  for (; digit(*s); ++s, ++digits) zero = zero && *s == '0';
+  if (*s == '.') {
+    for (++s; digit(*s); ++s, ++digits) zero = zero && *s == '0';
+  }
+  if (digits == 0) return false;
+  if (*s == 'e' || *s == 'E') {
+    ++s;
+    if (*s == '+' || *s == '-') ++s;
+    if (!digit(*s)) return false;
+    while (digit(*s)) ++s;
+  }
+  return *s == '\0';
+}
+
+// The locale-independent "C" locale for the hardware's decimal conversion,
+// made once and never changed.
+inline locale_t c_locale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
+
+// The arithmetic of one hardware format T; used only inside an FpState.
+template <class T>
+class Hardware {
+  static_assert(std::numeric_limits<T>::digits == 53 || std::numeric_limits<T>::digits == 64);
+
+ public:
+  using Num = T;
+  using Ref = T&;
+  using CRef = T;
+  static constexpr bool kExact = false;
+  static constexpr int kBits = std::numeric_limits<T>::digits;
+
+  explicit Hardware(mpfr_prec_t) {}
+
+  template <class... X> static void init(X&...) {}
+  template <class... X> static void clear(X&...) {}
+
+  // glibc's conversion is correctly rounded in the current rounding mode,
+  // which is to nearest here. The smallest normal number itself is refused:
+  // a decimal just below it rounds up to it here but to a smaller number
+  // in MPFR.
+  static bool parse(T& x, const char* text) {
+    bool zero = false;
+    if (!plain_decimal(text, zero) || c_locale() == static_cast<locale_t>(nullptr)) return false;
+    char* end = nullptr;
+    if constexpr (kBits == 53) {
+      x = strtod_l(text, &end, c_locale());
+    } else {
+      x = strtold_l(text, &end, c_locale());
+    }
+    if (*end != '\0') return false;
+    if (x == 0) return zero;
+    return std::isfinite(x) && std::fabs(x) > std::numeric_limits<T>::min();
+  }
+  static void set(T& x, double v) { x = static_cast<T>(v); }
+  static void set_d(T& x, double d) { x = d; }
+  static double get_d(T a) { return static_cast<double>(a); }
+  static void copy(T& x, T a) { x = a; }
+  static void swap(T& x, T& y) { std::swap(x, y); }
+
+  static void add(T& x, T a, T b) { x = a + b; }
+  static void sub(T& x, T a, T b) { x = a - b; }
+  static void mul(T& x, T a, T b) { x = a * b; }
+  static void div(T& x, T a, T b) { x = a / b; }
+  static void sqr(T& x, T a) { x = a * a; }
+  static void sqrt(T& x, T a) { x = std::sqrt(a); }
+  static void twice(T& x, T a) { x = a * 2; }
+  // hypot is not one basic operation in hardware, so it is MPFR's, at the
+  // format's precision on stack limbs: exact conversions both ways while the
+  // result is finite; an infinite one is a fault. It is never below the
+  // larger operand, so it cannot underflow; the flags MPFR's own double
+  // arithmetic raises on the way (tiny operands) are cleared when none was
+  // raised before.
+  void hypot(T& x, T a, T b) {
+    const bool before = FpState::raised();
+    mp_limb_t limbs[3][(kBits + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS];
+    mpfr_t m[3];
+    for (int i = 0; i < 3; ++i) {
+      mpfr_custom_init(limbs[i], kBits);
+      mpfr_custom_init_set(m[i], MPFR_ZERO_KIND, 0, kBits, limbs[i]);
+    }
+    if constexpr (kBits == 53) {
+      mpfr_set_d(m[0], a, MPFR_RNDN);
+      mpfr_set_d(m[1], b, MPFR_RNDN);
+      mpfr_hypot(m[2], m[0], m[1], MPFR_RNDN);
+      x = mpfr_get_d(m[2], MPFR_RNDN);
+    } else {
+      mpfr_set_ld(m[0], a, MPFR_RNDN);
+      mpfr_set_ld(m[1], b, MPFR_RNDN);
+      mpfr_hypot(m[2], m[0], m[1], MPFR_RNDN);
+      x = mpfr_get_ld(m[2], MPFR_RNDN);
+    }
+    if (!before) FpState::clear();
+    if (!std::isfinite(x)) hypotOverflow_ = true;
+  }
+
+  static bool greater(T a, T b) { return a > b; }
+  static bool is_number(T a) { return std::isfinite(a); }
+  // Equal values, then equal signs: bit for bit, since neither format has
+  // two encodings of one value other than ±0, and NaN equals nothing.
+  static bool may_equal(T a, T b) { return a == b; }
+  static bool equal(T a, T b) { return std::signbit(a) == std::signbit(b); }
+
+  bool fault() const { return hypotOverflow_ || FpState::raised(); }
+
+ private:
+  bool hypotOverflow_ = false;
+};
+
+}  // namespace pv
