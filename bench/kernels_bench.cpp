@@ -11,6 +11,11 @@
 //   callN/<tag>/<bits>       a whole call at cap kNumPasses - 1, for kernels in
 //                            the registry that have no struct benchmark here;
 //                            (callN - call0) / (kNumPasses - 1) is a pass
+//   hwpass/<tag>/<bits>      the kernel's pass in hardware arithmetic and in
+//                            MPFR at 53 and 64 bits, in alternation; "ratio"
+//                            is hardware ÷ MPFR
+//   hwcall0/<tag>/<bits>     a whole call at cap 0 with the hardware path and
+//                            in MPFR alone, in alternation; the same ratio
 //   detectpair/<tag>/<bits>  whole calls with and without cycle detection on a
 //                            point that escapes after a few thousand passes,
 //                            in alternation; its counter "ratio" is with ÷
@@ -34,6 +39,7 @@
 #include "bench/prepared.hpp"
 #include "frame/bounds.hpp"
 #include "frame/frame.hpp"
+#include "frame/hardware.hpp"
 #include "support/kernel_registry.hpp"
 
 namespace {
@@ -202,6 +208,75 @@ void BM_DetectPair(benchmark::State& state, const pv::KernelEntry* entry) {
   state.counters["ratio"] = detectNs / exhaustiveNs;
 }
 
+// The hardware path against MPFR at 53 and 64 bits. hwpass: kHardwarePasses
+// passes of one kernel struct in its hardware arithmetic (inside the
+// floating-point state the frame sets up) and in MPFR, in alternating order;
+// counters hw_ns and mpfr_ns per pass, ratio hw ÷ mpfr. hwcall0: whole calls
+// at cap 0 through the registry, the call as built (hardware) against the
+// MPFR-only call, in alternation; counters per call and the same ratio.
+constexpr Count kHardwarePasses = 2000;
+
+template <class F, class G>
+void time_pair(benchmark::State& state, F&& hw, G&& mpfr, double per) {
+  using Clock = std::chrono::steady_clock;
+  double hwNs = 0, mpfrNs = 0;
+  bool hwFirst = true;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const bool a = hwFirst ? hw() : mpfr();
+    const auto t1 = Clock::now();
+    const bool b = hwFirst ? mpfr() : hw();
+    const auto t2 = Clock::now();
+    if (!a || !b) {
+      state.SkipWithError("a count differs from the expected one");
+      break;
+    }
+    const double first = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    const double second = std::chrono::duration<double, std::nano>(t2 - t1).count();
+    hwNs += hwFirst ? first : second;
+    mpfrNs += hwFirst ? second : first;
+    state.SetIterationTime((first + second) * 1e-9);
+    hwFirst = !hwFirst;
+  }
+  const double n = static_cast<double>(state.iterations()) * per;
+  state.counters["hw_ns"] = hwNs / n;
+  state.counters["mpfr_ns"] = mpfrNs / n;
+  state.counters["ratio"] = hwNs / mpfrNs;
+}
+
+template <template <class> class K>
+void BM_HardwarePass(benchmark::State& state) {
+  const int bits = static_cast<int>(state.range(0));
+  const char* const* text = pv::bench::calm_point(pv::kStringCount<K<pv::Mpfr>>);
+  pv::bench::Prepared<K> mpfr(text, bits);
+  const pv::FpState fp;
+  const auto run = [&](auto& hw) {
+    time_pair(state, [&] { return hw.iterate(kHardwarePasses - 1) == kHardwarePasses - 1; },
+              [&] { return mpfr.iterate(kHardwarePasses - 1) == kHardwarePasses - 1; },
+              kHardwarePasses);
+    if (hw.a.fault()) state.SkipWithError("the hardware arithmetic faulted");
+  };
+  if (bits == 53) {
+    pv::bench::Prepared<K, pv::Hardware<double>> hw(text, bits);
+    run(hw);
+  } else {
+    pv::bench::Prepared<K, pv::Hardware<long double>> hw(text, bits);
+    run(hw);
+  }
+}
+
+void BM_HardwareCall(benchmark::State& state, const pv::KernelEntry* entry) {
+  const int bits = static_cast<int>(state.range(0));
+  const char* const* text = pv::bench::calm_point(entry->strings);
+  Count taken = -1;
+  if (!entry->run_hardware(text, 0, bits, &taken) || taken != 0) {
+    state.SkipWithError("the hardware path declined the call");
+    return;
+  }
+  time_pair(state, [&] { return entry->run(text, 0, bits) == 0; },
+            [&] { return entry->run_mpfr(text, 0, bits) == 0; }, 1);
+}
+
 template <class B>
 B* with_stats(B* b, int repetitions) {
   return b->Repetitions(repetitions)
@@ -227,6 +302,10 @@ void register_all() {
   std::set<std::string> withStruct;
   pv::bench::for_each_kernel([&withStruct](auto kernel) {
     register_pass<decltype(kernel)::template Kernel>(withStruct, kernel.tag);
+    auto* hw = benchmark::RegisterBenchmark(("hwpass/" + std::string(kernel.tag)).c_str(),
+                                            BM_HardwarePass<decltype(kernel)::template Kernel>);
+    for (int bits : {53, 64}) hw->Arg(bits);
+    with_stats(hw->UseManualTime(), kRepetitions);
   });
 
   for (auto* b : {benchmark::RegisterBenchmark("floor/exact", BM_Floor<pv::bench::FloorForm::kExact>),
@@ -261,6 +340,9 @@ void register_all() {
       for (int bits : kKernelBits) n->Arg(bits);
       with_stats(n, kRepetitions);
     }
+    auto* hw = benchmark::RegisterBenchmark(("hwcall0/" + tag).c_str(), BM_HardwareCall, &e);
+    for (int bits : {53, 64}) hw->Arg(bits);
+    with_stats(hw->UseManualTime(), kRepetitions);
     auto* d = benchmark::RegisterBenchmark(("detectpair/" + tag).c_str(), BM_DetectPair, &e);
     for (int bits : kKernelBits) d->Arg(bits);
     with_stats(d->UseManualTime(), kDetectRepetitions);

@@ -7,6 +7,7 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -61,7 +62,8 @@ TEST(Concurrency, ThirtyTwoThreadsGetTheAnswersOfOneThread) {
   }
 
   // A grid of c over the region where orbits escape at many different
-  // passes, at several precisions, plus one error call per kernel.
+  // passes, at several precisions (53 and 64 bits on the hardware path),
+  // plus one error call per kernel.
   const int perKernel = points_per_kernel();
   std::vector<Call> calls;
   for (std::size_t k = 0; k < kernels.size(); ++k) {
@@ -71,7 +73,8 @@ TEST(Concurrency, ThirtyTwoThreadsGetTheAnswersOfOneThread) {
       const std::string re = std::to_string(-1.9 + 2.4 * (i % 8) / 7.0);
       const std::string im = std::to_string(-1.1 + 2.2 * (i / 8 % 8) / 7.0);
       const auto text = point(n, {"0"}, {re.c_str(), im.c_str()}, {"0.1"});
-      Call call{k, std::vector<std::string>(text.begin(), text.end()), 300, 64 + 37 * (i % 4)};
+      const std::int32_t precision = std::array<std::int32_t, 4>{53, 64, 101, 175}[i % 4];
+      Call call{k, std::vector<std::string>(text.begin(), text.end()), 300, precision};
       call.alone = kernels[k]->run(c_strings(call.text).data(), call.cap, call.precision);
       distinct.insert(call.alone);
       calls.push_back(std::move(call));

@@ -33,12 +33,13 @@ class ConcurrencyTest {
   void thirtyTwoThreadsOverAllLibrariesGetTheAnswersOfOneThread() throws Exception {
     List<Point> points = new ArrayList<>();
     for (BuiltKernelsTest.Kernel k : BuiltKernelsTest.built()) {
-      // A grid of c, 8 wide, where orbits escape at many different passes, at four precisions.
+      // A grid of c, 8 wide, where orbits escape at many different passes, at four precisions
+      // (53 and 64 bits on the hardware path).
       for (int i = 0; i < POINTS_PER_KERNEL; i++) {
         String re = Double.toString(-1.9 + 2.4 * (i % 8) / 7.0);
         String im = Double.toString(-1.1 + 2.2 * (i / 8) / (POINTS_PER_KERNEL / 8 - 1.0));
         String[] s = k.point(new String[] {"0"}, new String[] {re, im}, new String[] {"0.1"});
-        points.add(new Point(k, s, 300, 64 + 37 * (i % 4)));
+        points.add(new Point(k, s, 300, new int[] {53, 64, 101, 175}[i % 4]));
       }
       // The error paths run concurrently too.
       String[] withNull = k.point(new String[0], new String[0], new String[0]);
