@@ -328,8 +328,9 @@ std::optional<Count> compute_fixed_width(const Strings<K<Mpfr>>& text, Count max
 // value leaves the format's normal range; the hardware arithmetic declines
 // the call (empty) when one might have (frame/hardware.hpp).
 template <template <class> class K, bool DetectCycles>
-std::optional<Count> run_hardware(const FpState&, const Strings<K<Mpfr>>& text,
+std::optional<Count> run_hardware(const FpState& state, const Strings<K<Mpfr>>& text,
                                   Count maxIterations, std::int32_t precisionBits) {
+  if (!state.faithful()) return std::nullopt;
   const auto in = [&](auto a) { return compute<K, DetectCycles>(a, text, maxIterations); };
   if (precisionBits == 53) return in(Hardware<double>(precisionBits));
   if (precisionBits == 64) return in(Hardware<long double>(precisionBits));

@@ -60,6 +60,7 @@ class FpState {
     asm volatile("fnclex\n\tfldcw %0" : : "m"(control) : "memory");
     asm volatile("ldmxcsr %0" : : "m"(csr) : "memory");
 #endif
+    faithful_ = probe();
   }
   ~FpState() {
 #if defined(__x86_64__)
@@ -69,6 +70,12 @@ class FpState {
   }
   FpState(const FpState&) = delete;
   FpState& operator=(const FpState&) = delete;
+
+  // Whether the processor, as it runs this code, flags an overflow in both
+  // units and rounds x87 results to 64 bits. An emulator may do neither (a
+  // memory checker's x87 computes in double and flags nothing); the
+  // hardware path is then not taken.
+  bool faithful() const { return faithful_; }
 
   // Whether invalid operation, division by zero, overflow or underflow has
   // been flagged in either unit since the flags were last cleared.
@@ -95,7 +102,25 @@ class FpState {
   }
 
  private:
+  static bool probe() {
+    volatile double big = std::numeric_limits<double>::max(), sink = 0;
+    sink = big * 2;
+    const bool sse = raised();
+    clear();
+    volatile long double bigx = std::numeric_limits<long double>::max(), one = 1,
+                         ulp = std::numeric_limits<long double>::epsilon(), sinkx = 0;
+    sinkx = bigx * 2;
+    const bool x87 = raised();
+    clear();
+    sinkx = one + ulp;
+    const bool wide = sinkx != one;
+    clear();
+    (void)sink;
+    return sse && x87 && wide;
+  }
+
   static constexpr unsigned kFaults = 0x1d;  // IE, ZE, OE, UE (both units)
+  bool faithful_ = false;
   struct { unsigned char bytes[28]; } x87_;
   unsigned int mxcsr_;
 };
