@@ -52,8 +52,8 @@ class FpState {
  public:
   FpState() {
 #if defined(__x86_64__)
-    // fnstenv also masks every x87 exception; fldcw then sets the rest.
-    asm volatile("fnstenv %0" : "=m"(x87_) : : "memory");
+    asm volatile("fnstcw %0" : "=m"(control_) : : "memory");
+    asm volatile("fnstsw %0" : "=m"(status_) : : "memory");
     asm volatile("stmxcsr %0" : "=m"(mxcsr_) : : "memory");
     const unsigned short control = 0x037f;  // all masked, 64-bit precision, nearest
     const unsigned int csr = 0x1f80;         // all masked, nearest, flags clear
@@ -62,9 +62,17 @@ class FpState {
 #endif
     faithful_ = probe();
   }
+  // The x87 status word can only be loaded with the whole environment; the
+  // current one is taken and given the saved control and status words, but
+  // the current register stack top, which the compiler's code around this
+  // may have moved.
   ~FpState() {
 #if defined(__x86_64__)
-    asm volatile("fldenv %0" : : "m"(x87_) : "memory");
+    X87Environment now;
+    asm volatile("fnstenv %0" : "=m"(now) : : "memory");
+    now.control = control_;
+    now.status = static_cast<unsigned short>((status_ & ~kTop) | (now.status & kTop));
+    asm volatile("fldenv %0" : : "m"(now) : "memory");
     asm volatile("ldmxcsr %0" : : "m"(mxcsr_) : "memory");
 #endif
   }
@@ -119,10 +127,18 @@ class FpState {
     return sse && x87 && wide;
   }
 
+  // The layout fnstenv stores and fldenv loads in 64-bit mode.
+  struct X87Environment {
+    unsigned short control, unused0, status, unused1, tag, unused2;
+    unsigned int pointers[4];
+  };
+  static_assert(sizeof(X87Environment) == 28);
+
   static constexpr unsigned kFaults = 0x1d;  // IE, ZE, OE, UE (both units)
+  static constexpr unsigned kTop = 0x3800;   // x87 status: register stack top
+  unsigned short control_ = 0, status_ = 0;
+  unsigned int mxcsr_ = 0;
   bool faithful_ = false;
-  struct { unsigned char bytes[28]; } x87_;
-  unsigned int mxcsr_;
 };
 
 // Whether text is a plain decimal: [+-]digits[.digits][(e|E)[+-]digits], the
