@@ -164,7 +164,13 @@ public final class Explorer {
   static Explorer open(Options options) {
     Explorer e = new Explorer(options);
     e.window.setVisible(true);
-    e.show(e.navigator.view());
+    // The window may not take the size asked for (its menu bar sets a least width): the view
+    // is the canvas as laid out, before its first picture starts.
+    View first = e.navigator.view();
+    int w = e.canvas.getWidth();
+    int h = e.canvas.getHeight();
+    if (w > 0 && h > 0) first = e.navigator.resize(w, h);
+    e.show(first);
     return e;
   }
 

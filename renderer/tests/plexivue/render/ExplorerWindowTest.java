@@ -108,11 +108,11 @@ class ExplorerWindowTest {
   void savedPictureIsTheRendererPictureAtTheChosenSize() throws Exception {
     Path saved = folder.resolve("saved.png");
     View view = onEdt(explorer::view);
-    SwingUtilities.invokeAndWait(() -> explorer.save(saved, "64x48"));
+    SwingUtilities.invokeAndWait(() -> explorer.save(saved, "400x300"));
     long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(60);
     while (!Files.exists(saved) && System.nanoTime() < deadline) Thread.sleep(50);
     assertTrue(Files.exists(saved), "saved file");
-    View sized = new View(view.centreX, view.centreY, view.width, 64, 48);
+    View sized = new View(view.centreX, view.centreY, view.width, 400, 300);
     assertPixelsEqual(render(sized, "sized.png"), ImageIO.read(saved.toFile()));
     // The saved picture carries its view: the renderer makes it again byte for byte.
     Path again = folder.resolve("again.png");
@@ -130,6 +130,8 @@ class ExplorerWindowTest {
           second.finishedImage())));
       assertPixelsEqual(ImageIO.read(saved.toFile()), done.get(60, TimeUnit.SECONDS));
       View v = onEdt(second::view);
+      assertEquals(400, v.pixelsWide);
+      assertEquals(300, v.pixelsHigh);
       assertEquals(0, v.centreX.compareTo(view.centreX));
       assertEquals(0, v.width.compareTo(view.width));
       assertTrue(onEdt(() -> second.commandLine(v)).stream().noneMatch(a -> a.equals("--from")),
