@@ -26,6 +26,9 @@
 #include <mpfr.h>
 
 #include <cstdint>
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 // The operations are inlined into the kernels' steps; the rare cases (zero
 // operands, exponent gaps of a limb or more, deep cancellation) are calls.
@@ -68,7 +71,8 @@ class Arith {
   explicit Arith(mpfr_prec_t precision)
       : sh_(static_cast<int>(64 * N - precision)),
         ulp_(Limb{1} << sh_),
-        half_(Wide(1) << (63 + sh_)),
+        halfHigh_(sh_ == 0 ? 0 : (Limb{1} << (sh_ - 1)) - 1),
+        halfLow_(sh_ == 0 ? (Limb{1} << 63) - 1 : ~Limb{0}),
         emin_(mpfr_get_emin()),
         span_(static_cast<std::uint64_t>(mpfr_get_emax()) - static_cast<std::uint64_t>(emin_)) {}
 
@@ -110,20 +114,24 @@ class Arith {
 
   PV_FW_INLINE void mul(Num& r, const Num& a, const Num& b) {
     const bool neg = a.neg != b.neg;
-    if (a.zero() || b.zero()) {
+    if (__builtin_expect(a.zero() || b.zero(), 0)) {
       set_zero(r, neg);
       return;
     }
     Limb P[2 * N];
     if constexpr (N == 2) {
-      const Wide p00 = Wide(a.m[0]) * b.m[0], p01 = Wide(a.m[0]) * b.m[1],
-                 p10 = Wide(a.m[1]) * b.m[0], p11 = Wide(a.m[1]) * b.m[1];
-      P[0] = Limb(p00);
-      Wide t = (p00 >> 64) + Limb(p01) + Limb(p10);
-      P[1] = Limb(t);
-      t = (t >> 64) + (p01 >> 64) + (p10 >> 64) + Limb(p11);
-      P[2] = Limb(t);
-      P[3] = Limb((t >> 64) + (p11 >> 64));
+      Limb l00, h00, l01, h01, l10, h10, l11, h11;
+      mul_limbs(a.m[0], b.m[0], l00, h00);
+      mul_limbs(a.m[0], b.m[1], l01, h01);
+      mul_limbs(a.m[1], b.m[0], l10, h10);
+      mul_limbs(a.m[1], b.m[1], l11, h11);
+      P[0] = l00;
+      unsigned char c = addc(0, h00, l01, P[1]);
+      c = addc(c, h01, l11, P[2]);
+      P[3] = h11 + c;  // the product is below 2^256
+      c = addc(0, P[1], l10, P[1]);
+      c = addc(c, P[2], h10, P[2]);
+      P[3] += c;
     } else {
       schoolbook(P, a.m, b.m);
     }
@@ -131,23 +139,24 @@ class Arith {
   }
 
   PV_FW_INLINE void sqr(Num& r, const Num& a) {
-    if (a.zero()) {
+    if (__builtin_expect(a.zero(), 0)) {
       set_zero(r, false);
       return;
     }
     Limb P[2 * N];
     if constexpr (N == 2) {
-      const Wide p00 = Wide(a.m[0]) * a.m[0], p01 = Wide(a.m[0]) * a.m[1],
-                 p11 = Wide(a.m[1]) * a.m[1];
-      // a² = p11·2^128 + 2·p01·2^64 + p00; 2·p01 needs 129 bits.
-      const Limb lo = Limb(p01), hi = Limb(p01 >> 64);
-      const Limb d0 = lo << 1, d1 = (hi << 1) | (lo >> 63), d2 = hi >> 63;
-      P[0] = Limb(p00);
-      Wide t = (p00 >> 64) + d0;
-      P[1] = Limb(t);
-      t = (t >> 64) + d1 + Limb(p11);
-      P[2] = Limb(t);
-      P[3] = Limb((t >> 64) + d2 + (p11 >> 64));
+      // a² = a1²·2^128 + 2·a0·a1·2^64 + a0².
+      Limb l00, h00, l01, h01, l11, h11;
+      mul_limbs(a.m[0], a.m[0], l00, h00);
+      mul_limbs(a.m[0], a.m[1], l01, h01);
+      mul_limbs(a.m[1], a.m[1], l11, h11);
+      P[0] = l00;
+      unsigned char c = addc(0, l01, l01, l01);
+      c = addc(c, h01, h01, h01);
+      const Limb top = c;
+      c = addc(0, h00, l01, P[1]);
+      c = addc(c, l11, h01, P[2]);
+      P[3] = h11 + top + c;
     } else {
       // Cross products once, doubled, then the squares on the diagonal.
       Limb C[2 * N] = {};
@@ -160,26 +169,21 @@ class Arith {
         }
         C[i + N] = carry;
       }
-      Limb top = 0;
-      for (int i = 0; i < 2 * N; ++i) {
-        const Limb next = C[i] >> 63;
-        C[i] = (C[i] << 1) | top;
-        top = next;
-      }
-      Limb carry = 0;
+      unsigned char c = 0;
+#pragma GCC unroll 8
+      for (int i = 0; i < 2 * N; ++i) c = addc(c, C[i], C[i], C[i]);
+      c = 0;
+#pragma GCC unroll 4
       for (int i = 0; i < N; ++i) {
-        const Wide s = Wide(a.m[i]) * a.m[i];
-        Wide t = Wide(C[2 * i]) + Limb(s) + carry;
-        P[2 * i] = Limb(t);
-        t = (t >> 64) + C[2 * i + 1] + Limb(s >> 64);
-        P[2 * i + 1] = Limb(t);
-        carry = Limb(t >> 64);
+        Limb lo, hi;
+        mul_limbs(a.m[i], a.m[i], lo, hi);
+        c = addc(c, C[2 * i], lo, P[2 * i]);
+        c = addc(c, C[2 * i + 1], hi, P[2 * i + 1]);
       }
     }
     finish_product(r, P, 2 * a.e, false);
   }
 
-  // r ← a·2 and r ← a/2, exact unless the exponent leaves the range.
   PV_FW_INLINE void twice(Num& r, const Num& a) { scale(r, a, 1); }
   PV_FW_INLINE void half(Num& r, const Num& a) { scale(r, a, -1); }
 
@@ -196,9 +200,11 @@ class Arith {
   }
 
  private:
-  int sh_;     // unused bits at the bottom of m[0]: 64·N − p
-  Limb ulp_;   // 2^sh_, the last significand bit of m[0]
-  Wide half_;  // the rounding bit below it, in m[0] and the guard limb
+  int sh_;    // unused bits at the bottom of m[0]: 64·N − p
+  Limb ulp_;  // 2^sh_, the last significand bit of m[0]
+  // half − 1, half being the rounding bit below the last kept one, in m[0]
+  // (high) and the guard limb (low).
+  Limb halfHigh_, halfLow_;
   std::int64_t emin_;
   std::uint64_t span_;  // emax − emin
   bool fault_ = false;
@@ -240,10 +246,43 @@ class Arith {
     return 0;
   }
 
+  static PV_FW_INLINE void mul_limbs(Limb a, Limb b, Limb& lo, Limb& hi) {
+    const Wide t = Wide(a) * b;
+    lo = Limb(t);
+    hi = Limb(t >> 64);
+  }
+  // r ← a + b + c and a − b − c, returning the carry or borrow out.
+  static PV_FW_INLINE unsigned char addc(unsigned char c, Limb a, Limb b, Limb& r) {
+#if defined(__x86_64__)
+    unsigned long long t;
+    c = _addcarry_u64(c, a, b, &t);
+    r = t;
+    return c;
+#else
+    const Wide t = Wide(a) + b + c;
+    r = Limb(t);
+    return static_cast<unsigned char>(t >> 64);
+#endif
+  }
+  static PV_FW_INLINE unsigned char subb(unsigned char c, Limb a, Limb b, Limb& r) {
+#if defined(__x86_64__)
+    unsigned long long t;
+    c = _subborrow_u64(c, a, b, &t);
+    r = t;
+    return c;
+#else
+    const Wide t = Wide(a) - b - c;
+    r = Limb(t);
+    return static_cast<unsigned char>((t >> 64) & 1);
+#endif
+  }
+
   static void schoolbook(Limb (&P)[2 * N], const Limb (&a)[N], const Limb (&b)[N]) {
     for (Limb& l : P) l = 0;
+#pragma GCC unroll 4
     for (int i = 0; i < N; ++i) {
       Limb carry = 0;
+#pragma GCC unroll 4
       for (int j = 0; j < N; ++j) {
         const Wide t = Wide(a[i]) * b[j] + P[i + j] + carry;
         P[i + j] = Limb(t);
@@ -254,46 +293,122 @@ class Arith {
   }
 
   // The exact product of two normalised significands lies in [1/4, 1): one
-  // left shift at most normalises it. Its top N + 1 limbs are the window, the
-  // rest is sticky.
-  PV_FW_INLINE void finish_product(Num& r, const Limb (&P)[2 * N], std::int64_t e, bool neg) {
-    const unsigned s = 1 - static_cast<unsigned>(P[2 * N - 1] >> 63);
-    Limb W[N + 1];
-#pragma GCC unroll 4
-    for (int i = 0; i <= N; ++i) W[i] = (P[N - 1 + i] << s) | ((P[N - 2 + i] >> 1) >> (63 - s));
-    Limb below = P[N - 2] << s;
+  // left shift at most normalises it, made by adding the limbs to themselves
+  // under a mask. The top N limbs are then the significand, the next one the
+  // guard limb, and the rest folds into the guard limb's lowest bit.
+  PV_FW_INLINE void finish_product(Num& r, Limb (&P)[2 * N], std::int64_t e, bool neg) {
+    const Limb shift = (P[2 * N - 1] >> 63) - 1;  // all ones when the top bit is clear
+    unsigned char c = 0;
+#pragma GCC unroll 8
+    for (int i = N - 2; i < 2 * N; ++i) c = addc(c, P[i], P[i] & shift, P[i]);
+    Limb below = P[N - 2];
 #pragma GCC unroll 4
     for (int i = 0; i < N - 2; ++i) below |= P[i];
-    round(r, W, below != 0, e - s, neg);
+    Limb W[N + 1];
+    W[0] = P[N - 1] | (below != 0);
+#pragma GCC unroll 4
+    for (int i = 1; i <= N; ++i) W[i] = P[N - 1 + i];
+    round(r, W, e + static_cast<std::int64_t>(shift), neg);
   }
 
-  // r ← the window W (top bit of W[N] set) with the sticky bit, rounded to
-  // nearest, ties to even, at p bits.
-  PV_FW_INLINE void round(Num& r, const Limb (&W)[N + 1], bool sticky, std::int64_t e, bool neg) {
-    // rem: the bits below the last kept one; half: its rounding bit alone.
-    // With a set sticky bit or an odd last bit, rem + 1 > half exactly when
-    // rem ≥ half, otherwise when rem > half.
-    const Wide rem = (Wide(W[1] & (ulp_ - 1)) << 64) | W[0];
-    const Limb odd = (W[1] >> sh_) & 1;
+  // r ← the window W rounded to nearest, ties to even, at p bits. W[N..1]
+  // hold the significand candidate, top bit set, and W[0] the guard limb;
+  // nonzero bits below the window have been folded into W[0]'s lowest bit,
+  // which lies below the rounding bit at every precision, so it stands for
+  // the sticky bit. Adding half − 1, plus 1 when the last kept bit is odd,
+  // to the bits below the last kept one carries into it exactly when the
+  // rounding goes up: beyond half, or at half with an odd last bit.
+  PV_FW_INLINE void round(Num& r, Limb (&W)[N + 1], std::int64_t e, bool neg) {
+    const unsigned char odd = (W[1] & ulp_) != 0;
+    unsigned char c = addc(odd, W[0], halfLow_, W[0]);
+    c = addc(c, W[1], halfHigh_, W[1]);
+#pragma GCC unroll 4
+    for (int i = 2; i <= N; ++i) c = addc(c, W[i], 0, W[i]);
+    if (__builtin_expect(c, 0)) {  // all ones rounded up to the next power of two
+      W[N] = Limb{1} << 63;
+      ++e;
+    }
     r.m[0] = W[1] & ~(ulp_ - 1);
 #pragma GCC unroll 4
     for (int i = 1; i < N; ++i) r.m[i] = W[i + 1];
-    if (rem + (odd | Limb(sticky)) > half_) {
-      Limb carry = ulp_;
-#pragma GCC unroll 4
-      for (int i = 0; i < N; ++i) {
-        const Limb t = r.m[i] + carry;
-        carry = t < carry;
-        r.m[i] = t;
-      }
-      if (carry) {  // all ones rounded up to the next power of two
-        r.m[N - 1] = Limb{1} << 63;
-        ++e;
-      }
-    }
     r.e = e;
     r.neg = neg;
     check(r);
+  }
+
+  // r ← a + b with b's sign taken as bneg. Inline: nonzero operands whose
+  // exponents differ by less than 64, where the smaller one shifted into the
+  // window loses no bits, and whose difference keeps a nonzero top limb;
+  // everything else goes to sum_general.
+  PV_FW_INLINE void sum(Num& r, const Num& a, const Num& b, bool bneg) {
+    const bool swap = a.e < b.e;
+    const Num& x = swap ? b : a;
+    const Num& y = swap ? a : b;
+    bool neg = swap ? bneg : a.neg;
+    const std::uint64_t d = static_cast<std::uint64_t>(x.e) - static_cast<std::uint64_t>(y.e);
+    if (__builtin_expect(((a.m[N - 1] & b.m[N - 1]) >> 63) == 0 || d >= 64, 0)) {
+      sum_general(r, a, b, bneg);
+      return;
+    }
+    const bool subtract = a.neg != bneg;
+    // Y ← y / 2^d in the window; (v << 1) << (63 − d) is v << (64 − d), and 0
+    // for d = 0.
+    const unsigned s = static_cast<unsigned>(d);
+    Limb Y[N + 1];
+    Y[0] = (y.m[0] << 1) << (63 - s);
+#pragma GCC unroll 4
+    for (int i = 1; i < N; ++i) Y[i] = (y.m[i - 1] >> s) | ((y.m[i] << 1) << (63 - s));
+    Y[N] = y.m[N - 1] >> s;
+    Limb W[N + 1];
+    std::int64_t e = x.e;
+    if (!subtract) {
+      W[0] = Y[0];
+      unsigned char c = 0;
+#pragma GCC unroll 4
+      for (int i = 1; i <= N; ++i) c = addc(c, x.m[i - 1], Y[i], W[i]);
+      if (c) {  // one bit more: shift right, the bit shifted out into the sticky bit
+        W[0] = (W[0] >> 1) | (W[0] & 1) | (W[1] << 63);
+#pragma GCC unroll 4
+        for (int i = 1; i < N; ++i) W[i] = (W[i] >> 1) | (W[i + 1] << 63);
+        W[N] = (W[N] >> 1) | (Limb{1} << 63);
+        ++e;
+      }
+      round(r, W, e, neg);
+      return;
+    }
+    if (s == 0) {
+      // Equal exponents, no guard bits: the larger magnitude first.
+      const Num* hi = &x;
+      const Num* lo = &y;
+      for (int i = N - 1; i >= 0; --i) {
+        if (x.m[i] != y.m[i]) {
+          if (x.m[i] < y.m[i]) {
+            hi = &y, lo = &x;
+            neg = !neg;
+          }
+          break;
+        }
+      }
+      W[0] = 0;
+      unsigned char c = 0;
+#pragma GCC unroll 4
+      for (int i = 1; i <= N; ++i) c = subb(c, hi->m[i - 1], lo->m[i - 1], W[i]);
+    } else {
+      unsigned char c = subb(0, 0, Y[0], W[0]);
+#pragma GCC unroll 4
+      for (int i = 1; i <= N; ++i) c = subb(c, x.m[i - 1], Y[i], W[i]);
+    }
+    if (__builtin_expect(W[N] == 0, 0)) {
+      // A limb or more cancelled (only for d ≤ 1), or all: r is not written
+      // yet, so the general path can start over.
+      sum_general(r, a, b, bneg);
+      return;
+    }
+    const unsigned z = static_cast<unsigned>(__builtin_clzll(W[N]));
+#pragma GCC unroll 4
+    for (int i = N; i > 0; --i) W[i] = (W[i] << z) | ((W[i - 1] >> 1) >> (63 - z));
+    W[0] <<= z;
+    round(r, W, e - z, neg);
   }
 
   // Y ← X / 2^d in N + 1 limbs, X = (m, 0 in the guard limb); true when
@@ -321,91 +436,6 @@ class Arith {
       Y[i] = v;
     }
     return lost != 0;
-  }
-
-  // r ← a + b with b's sign taken as bneg. Inline: nonzero operands whose
-  // exponents differ by less than 64, where the smaller one shifted into the
-  // window loses no bits; the rest goes to sum_general.
-  PV_FW_INLINE void sum(Num& r, const Num& a, const Num& b, bool bneg) {
-    const bool swap = a.e < b.e;
-    const Num& x = swap ? b : a;
-    const Num& y = swap ? a : b;
-    bool neg = swap ? bneg : a.neg;
-    const std::uint64_t d = static_cast<std::uint64_t>(x.e) - static_cast<std::uint64_t>(y.e);
-    if (__builtin_expect(a.zero() || b.zero() || d >= 64, 0)) {
-      sum_general(r, a, b, bneg);
-      return;
-    }
-    const bool subtract = a.neg != bneg;
-    // Y ← y / 2^d in the window; (v << 1) << (63 − d) is v << (64 − d), and 0
-    // for d = 0.
-    const unsigned s = static_cast<unsigned>(d);
-    Limb Y[N + 1];
-    Y[0] = (y.m[0] << 1) << (63 - s);
-#pragma GCC unroll 4
-    for (int i = 1; i < N; ++i) Y[i] = (y.m[i - 1] >> s) | ((y.m[i] << 1) << (63 - s));
-    Y[N] = y.m[N - 1] >> s;
-    Limb W[N + 1];
-    W[0] = 0;
-    std::int64_t e = x.e;
-    if (!subtract) {
-      Limb carry = 0;
-#pragma GCC unroll 4
-      for (int i = 0; i <= N; ++i) {
-        const Wide t = Wide(i == 0 ? 0 : x.m[i - 1]) + Y[i] + carry;
-        W[i] = Limb(t);
-        carry = Limb(t >> 64);
-      }
-      bool sticky = false;
-      if (carry) {
-        sticky = (W[0] & 1) != 0;
-#pragma GCC unroll 4
-        for (int i = 0; i < N; ++i) W[i] = (W[i] >> 1) | (W[i + 1] << 63);
-        W[N] = (W[N] >> 1) | (Limb{1} << 63);
-        ++e;
-      }
-      round(r, W, sticky, e, neg);
-      return;
-    }
-    // Exact difference; for equal exponents it may come out negative, and is
-    // then negated with the sign.
-    Limb borrow = 0;
-#pragma GCC unroll 4
-    for (int i = 0; i <= N; ++i) {
-      const Limb xi = i == 0 ? 0 : x.m[i - 1];
-      const Limb t = xi - Y[i];
-      const Limb b1 = xi < Y[i];
-      W[i] = t - borrow;
-      borrow = b1 | (t < borrow);
-    }
-    if (borrow) {
-      Limb c = 1;
-#pragma GCC unroll 4
-      for (int i = 0; i <= N; ++i) {
-        const Limb t = ~W[i] + c;
-        c = c & (t == 0);
-        W[i] = t;
-      }
-      neg = !neg;
-    }
-    if (__builtin_expect(W[N] == 0, 0)) {
-      // A limb or more cancelled (only for d ≤ 1); exact zero is +0.
-      bool any = false;
-#pragma GCC unroll 4
-      for (int i = 0; i < N; ++i) any |= W[i] != 0;
-      if (!any) {
-        set_zero(r, false);
-        return;
-      }
-      normalise(W, e);
-    } else {
-      const unsigned z = static_cast<unsigned>(__builtin_clzll(W[N]));
-#pragma GCC unroll 4
-      for (int i = N; i > 0; --i) W[i] = (W[i] << z) | ((W[i - 1] >> 1) >> (63 - z));
-      W[0] <<= z;
-      e -= z;
-    }
-    round(r, W, false, e, neg);
   }
 
   // r ← a + b with b's sign taken as bneg, for any operands.
@@ -450,18 +480,15 @@ class Arith {
     }
     W[0] = 0;
     for (int i = 0; i < N; ++i) W[i + 1] = x->m[i];
-    bool sticky = shift_right(Y, y->m, d);
+    const bool sticky = shift_right(Y, y->m, d);
     std::int64_t e = x->e;
     if (!subtract) {
-      Limb carry = 0;
-      for (int i = 0; i <= N; ++i) {
-        const Wide t = Wide(W[i]) + Y[i] + carry;
-        W[i] = Limb(t);
-        carry = Limb(t >> 64);
-      }
+      unsigned char carry = 0;
+      for (int i = 0; i <= N; ++i) carry = addc(carry, W[i], Y[i], W[i]);
+      W[0] |= sticky;
       if (carry) {
-        sticky |= (W[0] & 1) != 0;
-        for (int i = 0; i < N; ++i) W[i] = (W[i] >> 1) | (W[i + 1] << 63);
+        W[0] = (W[0] >> 1) | (W[0] & 1) | (W[1] << 63);
+        for (int i = 1; i < N; ++i) W[i] = (W[i] >> 1) | (W[i + 1] << 63);
         W[N] = (W[N] >> 1) | (Limb{1} << 63);
         ++e;
       }
@@ -471,16 +498,12 @@ class Arith {
       // sticky bit. That only happens for d > 64, where the difference loses
       // at most its top bit, so the bit the normalising shift brings in from
       // below lies far under the rounding bit and only the sticky bit counts.
-      Limb borrow = sticky ? 1 : 0;
-      for (int i = 0; i <= N; ++i) {
-        const Limb s = W[i] - Y[i];
-        const Limb b1 = W[i] < Y[i];
-        W[i] = s - borrow;
-        borrow = b1 | (s < borrow);
-      }
+      unsigned char borrow = sticky;
+      for (int i = 0; i <= N; ++i) borrow = subb(borrow, W[i], Y[i], W[i]);
       normalise(W, e);
+      W[0] |= sticky;
     }
-    round(r, W, sticky, e, xneg);
+    round(r, W, e, xneg);
   }
 
   // Shifts the nonzero window left until its top bit is set.
