@@ -70,13 +70,14 @@ class FixedWidth {
     return Mpfr::get_d(x_);
   }
   static void copy(Num& x, const Num& a) { x = a; }
-  static void swap(Num& x, Num& y) { std::swap(x, y); }
+  // The pass and step operations below are inlined into the kernels' steps.
+  inline __attribute__((always_inline)) static void swap(Num& x, Num& y) { std::swap(x, y); }
 
-  void add(Num& x, const Num& a, const Num& b) { f_.add(x, a, b); }
-  void sub(Num& x, const Num& a, const Num& b) { f_.sub(x, a, b); }
-  void mul(Num& x, const Num& a, const Num& b) { f_.mul(x, a, b); }
-  void sqr(Num& x, const Num& a) { f_.sqr(x, a); }
-  void twice(Num& x, const Num& a) { f_.twice(x, a); }
+  inline __attribute__((always_inline)) void add(Num& x, const Num& a, const Num& b) { f_.add(x, a, b); }
+  inline __attribute__((always_inline)) void sub(Num& x, const Num& a, const Num& b) { f_.sub(x, a, b); }
+  inline __attribute__((always_inline)) void mul(Num& x, const Num& a, const Num& b) { f_.mul(x, a, b); }
+  inline __attribute__((always_inline)) void sqr(Num& x, const Num& a) { f_.sqr(x, a); }
+  inline __attribute__((always_inline)) void twice(Num& x, const Num& a) { f_.twice(x, a); }
   void div(Num& x, const Num& a, const Num& b) { through_mpfr(x, a, b, mpfr_div); }
   void hypot(Num& x, const Num& a, const Num& b) { through_mpfr(x, a, b, mpfr_hypot); }
   void sqrt(Num& x, const Num& a) {
@@ -85,7 +86,7 @@ class FixedWidth {
     f_.from_mpfr(x, r_);
   }
 
-  static bool greater(const Num& a, const Num& b) { return fw::Arith<N>::greater(a, b); }
+  inline __attribute__((always_inline)) static bool greater(const Num& a, const Num& b) { return fw::Arith<N>::greater(a, b); }
   // Every number held is finite; NaN and infinity fault where they arise.
   static constexpr bool is_number(const Num&) { return true; }
   static bool may_equal(const Num& a, const Num& b) { return a.e == b.e && a.neg == b.neg; }

@@ -73,6 +73,7 @@ class Arith {
         ulp_(Limb{1} << sh_),
         halfHigh_(sh_ == 0 ? 0 : (Limb{1} << (sh_ - 1)) - 1),
         halfLow_(sh_ == 0 ? (Limb{1} << 63) - 1 : ~Limb{0}),
+        keep_(~(ulp_ - 1)),
         emin_(mpfr_get_emin()),
         span_(static_cast<std::uint64_t>(mpfr_get_emax()) - static_cast<std::uint64_t>(emin_)) {}
 
@@ -205,6 +206,7 @@ class Arith {
   // half − 1, half being the rounding bit below the last kept one, in m[0]
   // (high) and the guard limb (low).
   Limb halfHigh_, halfLow_;
+  Limb keep_;  // the significand bits of m[0]
   std::int64_t emin_;
   std::uint64_t span_;  // emax − emin
   bool fault_ = false;
@@ -277,6 +279,25 @@ class Arith {
 #endif
   }
 
+  // The low limb of (hi, lo) / 2^s and the high limb of (hi, lo)·2^s, for
+  // 0 ≤ s < 64: one double-width shift each on x86-64.
+  static PV_FW_INLINE Limb shr2(Limb hi, Limb lo, unsigned s) {
+#if defined(__x86_64__)
+    __asm__("shrdq %%cl, %1, %0" : "+r"(lo) : "r"(hi), "c"(s) : "cc");
+    return lo;
+#else
+    return (lo >> s) | ((hi << 1) << (63 - s));
+#endif
+  }
+  static PV_FW_INLINE Limb shl2(Limb hi, Limb lo, unsigned s) {
+#if defined(__x86_64__)
+    __asm__("shldq %%cl, %1, %0" : "+r"(hi) : "r"(lo), "c"(s) : "cc");
+    return hi;
+#else
+    return (hi << s) | ((lo >> 1) >> (63 - s));
+#endif
+  }
+
   static void schoolbook(Limb (&P)[2 * N], const Limb (&a)[N], const Limb (&b)[N]) {
     for (Limb& l : P) l = 0;
 #pragma GCC unroll 4
@@ -328,7 +349,7 @@ class Arith {
       W[N] = Limb{1} << 63;
       ++e;
     }
-    r.m[0] = W[1] & ~(ulp_ - 1);
+    r.m[0] = W[1] & keep_;
 #pragma GCC unroll 4
     for (int i = 1; i < N; ++i) r.m[i] = W[i + 1];
     r.e = e;
@@ -351,13 +372,12 @@ class Arith {
       return;
     }
     const bool subtract = a.neg != bneg;
-    // Y ← y / 2^d in the window; (v << 1) << (63 − d) is v << (64 − d), and 0
-    // for d = 0.
+    // Y ← y / 2^d in the window.
     const unsigned s = static_cast<unsigned>(d);
     Limb Y[N + 1];
-    Y[0] = (y.m[0] << 1) << (63 - s);
+    Y[0] = shr2(y.m[0], 0, s);
 #pragma GCC unroll 4
-    for (int i = 1; i < N; ++i) Y[i] = (y.m[i - 1] >> s) | ((y.m[i] << 1) << (63 - s));
+    for (int i = 1; i < N; ++i) Y[i] = shr2(y.m[i], y.m[i - 1], s);
     Y[N] = y.m[N - 1] >> s;
     Limb W[N + 1];
     std::int64_t e = x.e;
@@ -406,7 +426,7 @@ class Arith {
     }
     const unsigned z = static_cast<unsigned>(__builtin_clzll(W[N]));
 #pragma GCC unroll 4
-    for (int i = N; i > 0; --i) W[i] = (W[i] << z) | ((W[i - 1] >> 1) >> (63 - z));
+    for (int i = N; i > 0; --i) W[i] = shl2(W[i], W[i - 1], z);
     W[0] <<= z;
     round(r, W, e - z, neg);
   }
