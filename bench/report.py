@@ -9,6 +9,7 @@ import re
 import subprocess
 from collections import defaultdict
 
+import report_fixed_width
 import report_shipped
 
 FLOOR_GOAL = 1.03
@@ -477,6 +478,7 @@ def main():
 
     figure_summary = report_shipped.costs_section(res, w, table, fmt)
     figure_summary += report_shipped.figures_section(res, w, table, fmt)
+    fixed_width_summary = report_fixed_width.section(res, w, table, fmt)
 
     w("## Summary\n")
     w("Each goal, whether this run meets it, and the numbers.\n")
@@ -556,6 +558,10 @@ def main():
     if figure_summary:
         w("\nRenderer:\n")
         for line in figure_summary:
+            w(line)
+    if fixed_width_summary:
+        w("\nFixed-width arithmetic:\n")
+        for line in fixed_width_summary:
             w(line)
     w("\nCycle detection:\n")
     if worst_time is not None:

@@ -1,0 +1,86 @@
+"""The fixed-width section of docs/BENCHMARKS.md, from the results of
+bench/fixed_width.sh."""
+
+import json
+import os
+import re
+
+GOALS = {127: 0.45, 128: 0.45, 191: 0.6, 192: 0.6}
+
+
+def _pairs(res):
+    """{(tag, bits, point): (mpfr ns, fixed ns, ratio)} from the paired timings."""
+    path = os.path.join(res, "fixed-width.json")
+    if not os.path.exists(path):
+        return {}
+    with open(path, encoding="utf-8") as f:
+        data = json.load(f)
+    out = {}
+    for b in data["benchmarks"]:
+        if b.get("aggregate_name") != "median" or b.get("error_occurred"):
+            continue
+        parts = b["run_name"].split("/")
+        out[(parts[1], int(parts[2]), int(parts[3]))] = (b["mpfr_ns"], b["fixed_ns"], b["ratio"])
+    return out
+
+
+def _rate(line):
+    m = re.search(r"([\d.]+)([kM]?) points/s", line)
+    return float(m.group(1)) * {"": 1, "k": 1e3, "M": 1e6}[m.group(2)] if m else None
+
+
+def section(res, w, table, fmt):
+    """Writes the section; returns summary lines for the goals."""
+    rows_cg = []
+    path = os.path.join(res, "callgrind-fixed-width.tsv")
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            rows_cg = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+    pairs = _pairs(res)
+    if not rows_cg and not pairs:
+        return []
+    w("## Fixed-width arithmetic against MPFR, per pass\n")
+    w("Precisions of 65 to 192 bits run in the fixed-width arithmetic (`frame/fixed_width.hpp`). "
+      "Instructions: `valgrind --tool=callgrind` on `pv_bench_fixed_width --passes mpfr|fixed "
+      "TAG BITS CAP` at caps 200 and 400 on the calm point, the difference over 200 passes "
+      "(`bench/callgrind_fixed_width.py`). Times: `pv_bench_fixed_width`, both arithmetics in "
+      "alternation in one process, median of 3; *bounded* is the calm point (200 passes), "
+      "*escaping* the late-escaping point run to its escape.\n")
+    rows = []
+    for tag, bits, m, x, r in rows_cg:
+        t0 = pairs.get((tag, int(bits), 0))
+        t1 = pairs.get((tag, int(bits), 1))
+        rows.append([tag, bits, fmt(float(m), 0), fmt(float(x), 0), r,
+                     f"{t0[2]:.3f}" if t0 else "n/a", f"{t1[2]:.3f}" if t1 else "n/a"])
+    w(table(["kernel", "bits", "MPFR instr.", "fixed instr.", "instr. ratio",
+             "time ratio, bounded", "time ratio, escaping"], rows) + "\n")
+
+    summary = []
+    for bits, goal in sorted(GOALS.items()):
+        worst = max((float(r[4]), r[0]) for r in rows_cg if int(r[1]) == bits) if rows_cg else None
+        if worst:
+            verdict = "met" if worst[0] <= goal else "NOT met"
+            summary.append(f"- Fixed-width at {bits} bits, instructions per pass ≤ {goal} of MPFR's "
+                           f"in every kernel: {verdict} (worst {worst[0]:.3f}, {worst[1]}).")
+
+    render = os.path.join(res, "render-fixed-width.tsv")
+    if os.path.exists(render):
+        with open(render, encoding="utf-8") as f:
+            lines = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+        same_path = os.path.join(res, "render-fixed-width-same.tsv")
+        same = "n/a"
+        if os.path.exists(same_path):
+            with open(same_path, encoding="utf-8") as f:
+                same = f.read().strip()
+        fixed = [_rate(l[2]) for l in lines if l[1] == "fixed"]
+        mpfr = [_rate(l[2]) for l in lines if l[1] == "mpfr"]
+        w("The README's deep-zoom view (`--centre -0.10109636384562216,0.95628651080914 --width "
+          "1e-13 --iterations 2000`, 127 bits chosen automatically) rendered on the libraries "
+          "with and without the fixed-width path, three rounds in alternating order:\n")
+        w(table(["round", "arithmetic", "renderer line"], lines) + "\n")
+        if fixed and mpfr and all(fixed) and all(mpfr):
+            speed = (sum(fixed) / len(fixed)) / (sum(mpfr) / len(mpfr))
+            w(f"Mean rate with ÷ without: {speed:.2f}; the same picture: {same}.\n")
+            summary.append(f"- Deep-zoom render, fixed-width ÷ MPFR time: {1 / speed:.2f}; "
+                           f"identical images: {same}.")
+    return summary
