@@ -209,9 +209,11 @@ final class Colouring {
     return x.subtract(x.setScale(0, java.math.RoundingMode.FLOOR)).doubleValue();
   }
 
-  /** For the console: "histogram, density 1, offset 0". */
+  /**
+   * For the console: "histogram, density 1, offset 0", the numbers as in the saved parameters
+   * (with an exponent where a plain form would run to many zeros).
+   */
   String describe() {
-    return method.shortName() + ", density " + density.toPlainString() + ", offset "
-        + offset.toPlainString();
+    return method.shortName() + ", density " + density + ", offset " + offset;
   }
 }

@@ -113,6 +113,17 @@ class ColouringTest {
   }
 
   @Test
+  void theConsoleLineShowsAnyDensityAndOffsetShortly() {
+    assertEquals("cyclic, density 1.5, offset -0.125",
+        colouring("cyclic", "1.5", "-0.125").describe());
+    // A tiny value is written with an exponent, as in the saved parameters, not as a hundred
+    // million zeros.
+    String tiny = colouring("histogram", "1e-99999999", "2e-99999999").describe();
+    assertTrue(tiny.length() < 80, "a line of " + tiny.length() + " characters");
+    assertEquals("histogram, density 1E-99999999, offset 2E-99999999", tiny);
+  }
+
+  @Test
   void cyclicAtDensityOneIsTheFixedMapping() {
     int[] counts = new int[3000];
     for (int i = 0; i < counts.length; i++) counts[i] = i - 3;
