@@ -206,6 +206,10 @@ final class Colouring {
    */
   static double fraction(BigDecimal x) {
     if (x.scale() <= 0) return 0;
+    // Below 1e-20 in magnitude the floor is 0 or -1 and needs no power of ten of the scale's
+    // size (1e-99999999 would take minutes): x itself, or 1 + x, which lies within 1e-20 of 1,
+    // closer than half the gap 2^-53 to the double below 1, and so rounds to 1.
+    if (x.precision() - x.scale() < -20) return x.signum() > 0 ? x.doubleValue() : 1.0;
     return x.subtract(x.setScale(0, java.math.RoundingMode.FLOOR)).doubleValue();
   }
 

@@ -123,6 +123,17 @@ class ColouringTest {
     assertEquals("histogram, density 1E-99999999, offset 2E-99999999", tiny);
   }
 
+  @ParameterizedTest(name = "{0}")
+  @CsvSource({"-2.25", "0.2", "-0.3", "1e400", "7", "-1e-20", "-1e-21", "1e-21", "-3.7e-25",
+      "2.5e-30", "-9.99e-21", "1e-99999999", "-1e-99999999", "-1e-999999999"})
+  void offsetFractionIsExactAtAnyExponent(String text) {
+    BigDecimal x = new BigDecimal(text);
+    // The exact x - floor(x), rounded once; only cheap where the scale is small.
+    double exact = x.scale() > 1000 ? (x.signum() > 0 ? 0.0 : 1.0)
+        : x.subtract(x.setScale(0, java.math.RoundingMode.FLOOR)).doubleValue();
+    assertEquals(exact, Colouring.fraction(x));
+  }
+
   @Test
   void cyclicAtDensityOneIsTheFixedMapping() {
     int[] counts = new int[3000];
