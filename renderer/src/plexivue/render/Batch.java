@@ -156,14 +156,15 @@ final class Batch {
   static void checkPattern(String pattern) throws Options.BadOption {
     Matcher m = CONVERSION.matcher(pattern);
     int integers = 0;
+    boolean stray = false; // a % that starts no conversion this allows
     int at = 0;
     while (m.find()) {
-      if (pattern.substring(at, m.start()).contains("%")) integers = -1000;
+      stray |= pattern.substring(at, m.start()).contains("%");
       if (!m.group(1).equals("%")) integers++;
       at = m.end();
     }
-    if (pattern.substring(at).contains("%")) integers = -1000;
-    if (integers != 1) {
+    stray |= pattern.substring(at).contains("%");
+    if (stray || integers != 1) {
       throw new Options.BadOption("-o for --frames needs a pattern with one integer, like "
           + "frames/frame-%05d.png, not " + pattern);
     }
