@@ -180,7 +180,7 @@ final class Tiles {
       AtomicFile.checkWritable(target);
     } catch (AtomicFile.Unwritable e) {
       err.println("render: " + e.getMessage());
-      return Main.USAGE;
+      return Main.FAILED;
     }
     SavedView whole;
     int[] counts;

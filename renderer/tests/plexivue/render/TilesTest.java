@@ -96,6 +96,17 @@ class TilesTest {
   }
 
   @Test
+  void joinIntoAFolderThatIsNotThereFailsAsARenderDoes() {
+    List<Path> a = renderWholeAndBands("a.png", 2, "--size", "20x12", "--iterations", "40");
+    String out = dir.resolve("missing").resolve("joined.png").toString();
+    MainTest.Run join = MainTest.run("--join", out, a.get(0).toString(), a.get(1).toString());
+    MainTest.Run render = MainTest.run("--size", "20x12", "--iterations", "40", "-o", out);
+    assertEquals(Main.FAILED, render.status(), render.err());
+    assertEquals(render.status(), join.status(), "not a usage error: " + join.err());
+    assertTrue(join.err().contains("does not exist"), join.err());
+  }
+
+  @Test
   void joinSaysWhatIsWrongAndWritesNothing() throws Exception {
     List<Path> a = renderWholeAndBands("a.png", 3, "--size", "20x12", "--iterations", "40");
     List<Path> b = renderWholeAndBands("b.png", 3, "--size", "20x12", "--iterations", "41");
