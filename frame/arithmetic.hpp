@@ -66,18 +66,16 @@ inline bool holds_locale_decimal_point(const char* text) {
   return point != '.' && point != '\0' && std::strchr(text, point) != nullptr;
 }
 
-// x ← the decimal text rounded to nearest, for the short plain decimals that
-// make up most calls ([+-]digits[.digits], at most 19 digits in all); false,
-// with x untouched, for any other text. The digits make an integer M < 10^19
-// with f ≤ 19 digits after the point, so the value is ±M/10^f = ±(M/5^f)·2^−f:
-// M is exact in a 64-bit number, one division by 5^f < 2^64 rounds the
-// quotient to nearest at x's precision, and the scaling by 2^−f is exact and
-// commutes with that rounding. The result is the correctly rounded value, as
-// mpfr_set_str gives it, signed zeros included, at a fraction of its cost.
-static_assert(GMP_NUMB_BITS == 64 && sizeof(unsigned long) == 8, "one 64-bit limb holds M");
-inline bool parse_short_decimal(mpfr_ptr x, const char* text) {
+// The short plain decimals that make up most calls: [+-]digits[.digits], at
+// most 19 digits in all, read as ±m/10^fraction with m < 10^19 exact.
+struct ShortDecimal {
+  bool negative = false;
+  std::uint64_t m = 0;
+  int fraction = 0;
+};
+inline bool scan_short_decimal(const char* text, ShortDecimal& d) {
   const char* p = text;
-  const bool negative = *p == '-';
+  d.negative = *p == '-';
   if (*p == '-' || *p == '+') ++p;
   std::uint64_t m = 0;
   int digits = 0, fraction = 0;
@@ -91,6 +89,25 @@ inline bool parse_short_decimal(mpfr_ptr x, const char* text) {
     if (fraction == 0) return false;
   }
   if (*p != '\0' || digits > 19) return false;
+  d.m = m;
+  d.fraction = fraction;
+  return true;
+}
+
+// x ← the decimal text rounded to nearest, for the short plain decimals;
+// false, with x untouched, for any other text. The value is
+// ±m/10^f = ±(m/5^f)·2^−f with f ≤ 19:
+// m is exact in a 64-bit number, one division by 5^f < 2^64 rounds the
+// quotient to nearest at x's precision, and the scaling by 2^−f is exact and
+// commutes with that rounding. The result is the correctly rounded value, as
+// mpfr_set_str gives it, signed zeros included, at a fraction of its cost.
+static_assert(GMP_NUMB_BITS == 64 && sizeof(unsigned long) == 8, "one 64-bit limb holds M");
+inline bool parse_short_decimal(mpfr_ptr x, const char* text) {
+  ShortDecimal d;
+  if (!scan_short_decimal(text, d)) return false;
+  const std::uint64_t m = d.m;
+  const int fraction = d.fraction;
+  const bool negative = d.negative;
   if (fraction == 0) {
     mpfr_set_ui(x, m, MPFR_RNDN);
   } else {

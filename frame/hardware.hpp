@@ -18,7 +18,9 @@
 
 #include <mpfr.h>
 
+#include <array>
 #include <clocale>
+#include <cstddef>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -193,6 +195,15 @@ class Hardware {
   // a decimal just below it rounds up to it here but to a smaller number
   // in MPFR.
   static bool parse(T& x, const char* text) {
+    // A short plain decimal ±m/10^f (f ≤ 19): m and 10^f = 5^f·2^f are exact
+    // in T (m < 2^53, 5^19 < 2^53 for double; m < 10^19 < 2^64 for long
+    // double), so one division rounds to nearest as MPFR does; the quotient
+    // is zero or at least 10^-19, a normal number.
+    if (ShortDecimal d; scan_short_decimal(text, d) && (kBits == 64 || d.m < (1ull << 53))) {
+      const T v = static_cast<T>(d.m) / kPowersOfTen[d.fraction];
+      x = d.negative ? -v : v;
+      return true;
+    }
     bool zero = false;
     if (!plain_decimal(text, zero) || c_locale() == static_cast<locale_t>(nullptr)) return false;
     char* end = nullptr;
@@ -206,6 +217,12 @@ class Hardware {
     return std::isfinite(x) && std::fabs(x) > std::numeric_limits<T>::min();
   }
   static void set(T& x, double v) { x = static_cast<T>(v); }
+  static constexpr auto kPowersOfTen = [] {
+    std::array<T, 20> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;  // exact
+    return p;
+  }();
   static void set_d(T& x, double d) { x = d; }
   static double get_d(T a) { return static_cast<double>(a); }
   static void copy(T& x, T a) { x = a; }

@@ -261,6 +261,39 @@ void check_halfway_cases() {
   EXPECT_EQ(checked, 9000);
 }
 
+// Short plain decimals (up to 19 digits, up to 19 after the point), which
+// take one exact division, round as MPFR does; so do the 16- to 19-digit
+// ones at 53 bits, which take the general conversion.
+template <class T>
+void check_short_decimals() {
+  constexpr int bits = std::numeric_limits<T>::digits;
+  std::mt19937_64 rng(bits + 1);
+  test::Number ref(bits);
+  for (int i = 0; i < 20000; ++i) {
+    const int digits = 1 + static_cast<int>(rng() % 19);
+    std::string s = rng() % 2 ? "-" : "";
+    std::string d;
+    for (int j = 0; j < digits; ++j) d += static_cast<char>('0' + rng() % 10);
+    const std::size_t point = rng() % (d.size() + 1);
+    s += point == 0 ? d : point == d.size() ? d : d.substr(0, point) + "." + d.substr(point);
+    if (point == 0) s = (s[0] == '-' ? "-0." : "0.") + d;
+    ASSERT_EQ(mpfr_set_str(ref, s.c_str(), 10, MPFR_RNDN), 0) << s;
+    T got = 0;
+    ASSERT_TRUE(hardware_value(s.c_str(), got)) << s;
+    T want;
+    if constexpr (bits == 53) {
+      want = mpfr_get_d(ref, MPFR_RNDN);
+    } else {
+      want = mpfr_get_ld(ref, MPFR_RNDN);
+    }
+    ASSERT_EQ(got, want) << bits << " bits: " << s;
+    ASSERT_EQ(std::signbit(got), mpfr_signbit(ref) != 0) << s;
+  }
+}
+
+TEST(HardwareConversion, ShortDecimalsRoundAsMpfrAt53Bits) { check_short_decimals<double>(); }
+TEST(HardwareConversion, ShortDecimalsRoundAsMpfrAt64Bits) { check_short_decimals<long double>(); }
+
 TEST(HardwareConversion, HalfwayCasesRoundAsMpfrAt53Bits) { check_halfway_cases<double>(); }
 TEST(HardwareConversion, HalfwayCasesRoundAsMpfrAt64Bits) { check_halfway_cases<long double>(); }
 
