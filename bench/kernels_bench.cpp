@@ -249,7 +249,7 @@ void BM_HardwarePass(benchmark::State& state) {
   const int bits = static_cast<int>(state.range(0));
   const char* const* text = pv::bench::calm_point(pv::kStringCount<K<pv::Mpfr>>);
   pv::bench::Prepared<K> mpfr(text, bits);
-  const pv::FpState fp;
+  const pv::FpState fp(bits == 64);
   const auto run = [&](auto& hw) {
     time_pair(state, [&] { return hw.iterate(kHardwarePasses - 1) == kHardwarePasses - 1; },
               [&] { return mpfr.iterate(kHardwarePasses - 1) == kHardwarePasses - 1; },

@@ -58,6 +58,37 @@ using CRef = typename A::CRef;
 
 inline constexpr mpfr_rnd_t R = MPFR_RNDN;
 
+// MPFR's exponent range and flags are the thread's. A call saves them on
+// entry and restores them on exit; in between it runs in MPFR's default
+// range with its flags clear, whatever the thread had set.
+class MpfrEnvironment {
+ public:
+  MpfrEnvironment() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()), flags_(mpfr_flags_save()) {
+    use_range(MPFR_EMIN_DEFAULT, MPFR_EMAX_DEFAULT);
+    mpfr_clear_flags();
+  }
+  ~MpfrEnvironment() {
+    use_range(emin_, emax_);
+    mpfr_flags_restore(flags_, MPFR_FLAGS_ALL);
+  }
+  MpfrEnvironment(const MpfrEnvironment&) = delete;
+  MpfrEnvironment& operator=(const MpfrEnvironment&) = delete;
+
+  // The widest range MPFR offers, with the flags clear.
+  static void widen() {
+    use_range(mpfr_get_emin_min(), mpfr_get_emax_max());
+    mpfr_clear_flags();
+  }
+
+ private:
+  static void use_range(mpfr_exp_t emin, mpfr_exp_t emax) {
+    mpfr_set_emin(emin);
+    mpfr_set_emax(emax);
+  }
+  mpfr_exp_t emin_, emax_;
+  mpfr_flags_t flags_;
+};
+
 // MPFR takes the locale's decimal point as well as '.'; only '.' is one
 // here. Any other decimal point is a character the C locale's grammar
 // rejects, so a string holding it is refused as MPFR refuses it there.

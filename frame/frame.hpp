@@ -275,37 +275,6 @@ std::optional<Count> compute(A& a, const Strings<K<A>>& text, Count maxIteration
   return count;
 }
 
-// MPFR's exponent range and flags are the thread's. A call saves them on
-// entry and restores them on exit; in between it runs in MPFR's default
-// range with its flags clear, whatever the thread had set.
-class MpfrEnvironment {
- public:
-  MpfrEnvironment() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()), flags_(mpfr_flags_save()) {
-    use_range(MPFR_EMIN_DEFAULT, MPFR_EMAX_DEFAULT);
-    mpfr_clear_flags();
-  }
-  ~MpfrEnvironment() {
-    use_range(emin_, emax_);
-    mpfr_flags_restore(flags_, MPFR_FLAGS_ALL);
-  }
-  MpfrEnvironment(const MpfrEnvironment&) = delete;
-  MpfrEnvironment& operator=(const MpfrEnvironment&) = delete;
-
-  // The widest range MPFR offers, with the flags clear.
-  static void widen() {
-    use_range(mpfr_get_emin_min(), mpfr_get_emax_max());
-    mpfr_clear_flags();
-  }
-
- private:
-  static void use_range(mpfr_exp_t emin, mpfr_exp_t emax) {
-    mpfr_set_emin(emin);
-    mpfr_set_emax(emax);
-  }
-  mpfr_exp_t emin_, emax_;
-  mpfr_flags_t flags_;
-};
-
 // The call in the fixed-width arithmetic where it takes the precision; empty
 // where it does not, or when it declines the call.
 template <template <class> class K, bool DetectCycles>
@@ -328,9 +297,9 @@ std::optional<Count> compute_fixed_width(const Strings<K<Mpfr>>& text, Count max
 // value leaves the format's normal range; the hardware arithmetic declines
 // the call (empty) when one might have (frame/hardware.hpp).
 template <template <class> class K, bool DetectCycles>
-std::optional<Count> run_hardware(const FpState& state, const Strings<K<Mpfr>>& text,
+std::optional<Count> run_hardware(const FpState&, const Strings<K<Mpfr>>& text,
                                   Count maxIterations, std::int32_t precisionBits) {
-  if (!state.faithful()) return std::nullopt;
+  if (!FpState::faithful()) return std::nullopt;
   const auto in = [&](auto a) { return compute<K, DetectCycles>(a, text, maxIterations); };
   if (precisionBits == 53) return in(Hardware<double>(precisionBits));
   if (precisionBits == 64) return in(Hardware<long double>(precisionBits));
@@ -373,20 +342,20 @@ Count run(const Strings<K<Mpfr>>& text, Count maxIterations, std::int32_t precis
   if (const Message bad = precision_error(precisionBits); !bad.empty()) {
     return report_runtime_error(bad.text);
   }
-  MpfrEnvironment environment;
   const auto precision = static_cast<mpfr_prec_t>(precisionBits);
   if constexpr (HardwarePath) {
     if (precisionBits == 53 || precisionBits == 64) {
       // A declined call is redone in MPFR inside the same state, so that the
       // exact cubic bound's double evaluation rounds as on the hardware path.
-      const FpState state;
+      const FpState state(precisionBits == 64);
       if (const auto count = run_hardware<K, DetectCycles>(state, text, maxIterations, precisionBits)) {
         return *count;
       }
-      mpfr_clear_flags();  // what the declined call's MPFR work raised
+      MpfrEnvironment environment;
       return run_mpfr<K, DetectCycles>(text, maxIterations, precision);
     }
   }
+  MpfrEnvironment environment;
   if constexpr (kFixedWidth) {
     if (const auto count = compute_fixed_width<K, DetectCycles>(text, maxIterations, precision)) {
       return *count;

@@ -46,35 +46,29 @@ inline constexpr bool kHardwareArithmetic = false;
 #endif
 
 // The floating-point state of the calling thread, which belongs to its
-// owner (the JVM): saved on construction and restored exactly, control and
-// status words of both units, on destruction. In between: round to nearest,
-// every exception masked, no flush to zero, the x87 precision control at 64
-// bits, and no exception flag set.
+// owner (the JVM): saved on construction and restored exactly on
+// destruction. In between: round to nearest, every exception masked, no
+// flush to zero and no exception flag set, in SSE and, for 64-bit calls
+// (x87 = true), in the x87 unit with its precision control at 64 bits;
+// 53-bit calls leave the x87 unit untouched.
 class FpState {
  public:
-  FpState() {
+  explicit FpState(bool x87) : x87_(x87) {
 #if defined(__x86_64__)
-    asm volatile("fnstcw %0" : "=m"(control_) : : "memory");
-    asm volatile("fnstsw %0" : "=m"(status_) : : "memory");
     asm volatile("stmxcsr %0" : "=m"(mxcsr_) : : "memory");
-    const unsigned short control = 0x037f;  // all masked, 64-bit precision, nearest
-    const unsigned int csr = 0x1f80;         // all masked, nearest, flags clear
-    asm volatile("fnclex\n\tfldcw %0" : : "m"(control) : "memory");
+    const unsigned int csr = 0x1f80;  // all masked, nearest, flags clear
     asm volatile("ldmxcsr %0" : : "m"(csr) : "memory");
+    if (x87_) {
+      asm volatile("fnstcw %0" : "=m"(control_) : : "memory");
+      asm volatile("fnstsw %0" : "=m"(status_) : : "memory");
+      const unsigned short control = 0x037f;  // all masked, 64-bit precision, nearest
+      asm volatile("fnclex\n\tfldcw %0" : : "m"(control) : "memory");
+    }
 #endif
-    faithful_ = probe();
   }
-  // The x87 status word can only be loaded with the whole environment; the
-  // current one is taken and given the saved control and status words, but
-  // the current register stack top, which the compiler's code around this
-  // may have moved.
   ~FpState() {
 #if defined(__x86_64__)
-    X87Environment now;
-    asm volatile("fnstenv %0" : "=m"(now) : : "memory");
-    now.control = control_;
-    now.status = static_cast<unsigned short>((status_ & ~kTop) | (now.status & kTop));
-    asm volatile("fldenv %0" : : "m"(now) : "memory");
+    if (x87_) restore_x87(control_, status_);
     asm volatile("ldmxcsr %0" : : "m"(mxcsr_) : "memory");
 #endif
   }
@@ -84,16 +78,20 @@ class FpState {
   // Whether the processor, as it runs this code, flags an overflow in both
   // units and rounds x87 results to 64 bits. An emulator may do neither (a
   // memory checker's x87 computes in double and flags nothing); the
-  // hardware path is then not taken.
-  bool faithful() const { return faithful_; }
+  // hardware path is then not taken. Probed once per process.
+  static bool faithful() {
+    static const bool yes = probe();
+    return yes;
+  }
 
   // Whether invalid operation, division by zero, overflow or underflow has
-  // been flagged in either unit since the flags were last cleared.
-  static bool raised() {
+  // been flagged in SSE, and in the x87 unit too when x87 is set, since the
+  // flags were last cleared.
+  static bool raised(bool x87) {
 #if defined(__x86_64__)
-    unsigned short status;
+    unsigned short status = 0;
     unsigned int csr;
-    asm volatile("fnstsw %0" : "=m"(status) : : "memory");
+    if (x87) asm volatile("fnstsw %0" : "=m"(status) : : "memory");
     asm volatile("stmxcsr %0" : "=m"(csr) : : "memory");
     return ((status | csr) & kFaults) != 0;
 #else
@@ -101,46 +99,76 @@ class FpState {
 #endif
   }
 
-  // Clears the exception flags of both units.
-  static void clear() {
+  // Clears the exception flags of SSE, and of the x87 unit when x87 is set.
+  static void clear(bool x87) {
 #if defined(__x86_64__)
     unsigned int csr;
     asm volatile("stmxcsr %0" : "=m"(csr) : : "memory");
     csr &= ~0x3fu;
-    asm volatile("fnclex\n\tldmxcsr %0" : : "m"(csr) : "memory");
+    asm volatile("ldmxcsr %0" : : "m"(csr) : "memory");
+    if (x87) asm volatile("fnclex" : : : "memory");
+#else
+    (void)x87;
 #endif
   }
 
  private:
-  static bool probe() {
-    volatile double big = std::numeric_limits<double>::max(), sink = 0;
-    sink = big * 2;
-    const bool sse = raised();
-    clear();
-    volatile long double bigx = std::numeric_limits<long double>::max(), one = 1,
-                         ulp = std::numeric_limits<long double>::epsilon(), sinkx = 0;
-    sinkx = bigx * 2;
-    const bool x87 = raised();
-    clear();
-    sinkx = one + ulp;
-    const bool wide = sinkx != one;
-    clear();
-    (void)sink;
-    return sse && x87 && wide;
-  }
-
-  // The layout fnstenv stores and fldenv loads in 64-bit mode.
+  // The x87 layout fnstenv stores and fldenv loads in 64-bit mode.
   struct X87Environment {
     unsigned short control, unused0, status, unused1, tag, unused2;
     unsigned int pointers[4];
   };
   static_assert(sizeof(X87Environment) == 28);
 
-  static constexpr unsigned kFaults = 0x1d;  // IE, ZE, OE, UE (both units)
-  static constexpr unsigned kTop = 0x3800;   // x87 status: register stack top
+  static constexpr unsigned kFaults = 0x1d;      // IE, ZE, OE, UE (both units)
+  static constexpr unsigned kTop = 0x3800;       // x87 status: register stack top
+  static constexpr unsigned kCodes = 0x4700;     // x87 status: C3, C2, C1, C0
+  static constexpr unsigned kX87Flags = 0x80ff;  // x87 status: B, ES, SF and the flags
+
+  // Gives the x87 unit the saved control and status words. When the saved
+  // status had no flag and the condition codes are unchanged, clearing the
+  // flags does it; otherwise the status word can only be loaded with a whole
+  // environment: the current one, given the saved words but keeping the
+  // current register stack top, which the compiler's code around this may
+  // have moved.
+  static void restore_x87(unsigned short control, unsigned short status) {
+#if defined(__x86_64__)
+    unsigned short now;
+    asm volatile("fnstsw %0" : "=m"(now) : : "memory");
+    if ((status & kX87Flags) == 0 && ((now ^ status) & kCodes) == 0) {
+      asm volatile("fnclex\n\tfldcw %0" : : "m"(control) : "memory");
+      return;
+    }
+    X87Environment env;
+    asm volatile("fnstenv %0" : "=m"(env) : : "memory");
+    env.control = control;
+    env.status = static_cast<unsigned short>((status & ~kTop) | (env.status & kTop));
+    asm volatile("fldenv %0" : : "m"(env) : "memory");
+#else
+    (void)control, (void)status;
+#endif
+  }
+
+  __attribute__((noinline)) static bool probe() {
+    const FpState state(true);
+    volatile double big = std::numeric_limits<double>::max(), sink = 0;
+    sink = big * 2;
+    const bool sse = raised(false);
+    clear(true);
+    volatile long double bigx = std::numeric_limits<long double>::max(), one = 1,
+                         ulp = std::numeric_limits<long double>::epsilon(), sinkx = 0;
+    sinkx = bigx * 2;
+    const bool x87 = raised(true);
+    clear(true);
+    sinkx = one + ulp;
+    const bool wide = sinkx != one;
+    (void)sink;
+    return sse && x87 && wide;
+  }
+
+  bool x87_;
   unsigned short control_ = 0, status_ = 0;
   unsigned int mxcsr_ = 0;
-  bool faithful_ = false;
 };
 
 // Whether text is a plain decimal: [+-]digits[.digits][(e|E)[+-]digits], the
@@ -242,7 +270,8 @@ class Hardware {
   // arithmetic raises on the way (tiny operands) are cleared when none was
   // raised before.
   void hypot(T& x, T a, T b) {
-    const bool before = FpState::raised();
+    const MpfrEnvironment environment;
+    const bool before = FpState::raised(kBits == 64);
     mp_limb_t limbs[3][(kBits + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS];
     mpfr_t m[3];
     for (int i = 0; i < 3; ++i) {
@@ -260,7 +289,7 @@ class Hardware {
       mpfr_hypot(m[2], m[0], m[1], MPFR_RNDN);
       x = mpfr_get_ld(m[2], MPFR_RNDN);
     }
-    if (!before) FpState::clear();
+    if (!before) FpState::clear(kBits == 64);
     if (!std::isfinite(x)) hypotOverflow_ = true;
   }
 
@@ -271,7 +300,7 @@ class Hardware {
   static bool may_equal(T a, T b) { return a == b; }
   static bool equal(T a, T b) { return std::signbit(a) == std::signbit(b); }
 
-  bool fault() const { return hypotOverflow_ || FpState::raised(); }
+  bool fault() const { return hypotOverflow_ || FpState::raised(kBits == 64); }
 
  private:
   bool hypotOverflow_ = false;

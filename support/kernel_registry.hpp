@@ -39,8 +39,7 @@ bool hardware_strings(const char* const* text, Count maxIterations, std::int32_t
                       Count* count) {
   Strings<K<Mpfr>> s{};
   for (std::size_t i = 0; i < s.size(); ++i) s[i] = text[i];
-  MpfrEnvironment environment;
-  const FpState state;
+  const FpState state(precisionBits == 64);
   const std::optional<Count> c = run_hardware<K, kDetectCycles>(state, s, maxIterations, precisionBits);
   if (c) *count = *c;
   return c.has_value();

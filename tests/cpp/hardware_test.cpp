@@ -164,7 +164,8 @@ struct FpWords {
 
 // A caller that rounds upward, has flags raised in both units and runs the
 // x87 at 53 bits gets MPFR's count and its own state back, on the hardware
-// path, the fallback path and an error path.
+// path, the fallback path and an error path; its flags do not make the
+// hardware path decline.
 TEST(HardwarePath, KeepsTheCallersFloatingPointState) {
   const KernelEntry& mandelbrot = kKernels[0];
   const KernelEntry& phoenix = kKernels[2];
@@ -172,10 +173,10 @@ TEST(HardwarePath, KeepsTheCallersFloatingPointState) {
   const char* overflowing[] = {"1e155", "0", "0.25", "0"};
   const char* bad[] = {"0", "0", "abc", "0"};
   const char* phoenixPoint[] = {"0", "0", "0.56667", "0", "-0.5", "0"};
-  struct Call { const KernelEntry* k; const char* const* text; int bits; };
-  const Call calls[] = {{&mandelbrot, calm, 53}, {&mandelbrot, calm, 64},
-                        {&mandelbrot, overflowing, 53}, {&mandelbrot, bad, 53},
-                        {&phoenix, phoenixPoint, 64}};
+  struct Call { const KernelEntry* k; const char* const* text; int bits; bool hardware; };
+  const Call calls[] = {{&mandelbrot, calm, 53, true}, {&mandelbrot, calm, 64, true},
+                        {&mandelbrot, overflowing, 53, false}, {&mandelbrot, bad, 53, false},
+                        {&phoenix, phoenixPoint, 64, true}};
   std::vector<Count> expected;
   for (const Call& c : calls) {
     expected.push_back(test::captured([&] { return c.k->run_mpfr(c.text, 500, c.bits); }).first);
@@ -184,10 +185,20 @@ TEST(HardwarePath, KeepsTheCallersFloatingPointState) {
 
   for (std::size_t i = 0; i < std::size(calls); ++i) {
     std::fesetround(FE_UPWARD);
-    std::feraiseexcept(FE_INEXACT | FE_OVERFLOW);
+    volatile double big = 1e300;
+    volatile long double bigx = std::numeric_limits<long double>::max();
+    big = big * big;     // overflow and inexact flagged in SSE
+    bigx = bigx * bigx;  // and in the x87 unit
     const unsigned short pc53 = 0x027f;  // x87: all masked, 53-bit precision, nearest
     asm volatile("fldcw %0" : : "m"(pc53));
+    Count hardware = -1;
+    const bool taken = calls[i].k->run_hardware(calls[i].text, 500, calls[i].bits, &hardware);
+    if (calls[i].hardware) {
+      EXPECT_TRUE(taken && hardware == expected[i]) << i;
+    }
     const FpWords before = FpWords::now();
+    EXPECT_EQ(before.mxcsr & 0x08, 0x08u) << "overflow flagged in SSE";
+    EXPECT_EQ(before.status & 0x08, 0x08) << "overflow flagged in the x87 unit";
     const Count count = test::captured([&] { return calls[i].k->run(calls[i].text, 500, calls[i].bits); }).first;
     const FpWords after = FpWords::now();
     std::fesetenv(FE_DFL_ENV);
@@ -202,7 +213,7 @@ TEST(HardwarePath, KeepsTheCallersFloatingPointState) {
 // What the hardware conversion of text gives, or nothing when it declines.
 template <class T>
 bool hardware_value(const char* text, T& x) {
-  const FpState state;
+  const FpState state(std::numeric_limits<T>::digits == 64);
   return Hardware<T>::parse(x, text);
 }
 
