@@ -18,6 +18,9 @@ KERNEL_BITS = [53, 128, 512, 2048]
 FLOOR_BITS = [53, 64, 128, 256, 512, 1024, 2048]
 DETECT_COST_GOAL = 1.05
 RENDER_GAIN_GOAL = 5.0
+HW_PASS_GOAL = 0.1
+HW_CALL_GOAL = 1 / 3
+HW_RENDER_GOAL = 5.0
 
 
 def sh(cmd):
@@ -479,6 +482,42 @@ def main():
     figure_summary = report_shipped.costs_section(res, w, table, fmt)
     figure_summary += report_shipped.figures_section(res, w, table, fmt)
     fixed_width_summary = report_fixed_width.section(res, w, table, fmt)
+
+    # The hardware path.
+    w("## The hardware path at 53 and 64 bits\n")
+    w("53-bit calls run in `double`, 64-bit calls in x87 `long double`, every count MPFR's "
+      "(`frame/hardware.hpp`). *Pass*: kernel passes in the hardware arithmetic against the "
+      "same struct in MPFR (`hwpass`), in alternation, ns per pass. *Call at cap 0*: the "
+      "registry's whole call against the MPFR-only call (`hwcall0`), in alternation, ns per "
+      f"call. Goals: a pass at most {HW_PASS_GOAL:g} of MPFR's, a call at cap 0 at most "
+      f"{HW_CALL_GOAL:g} of MPFR's.\n")
+    hw_tags = sorted({s for (f, s, _b) in gb if f in ("hwpass", "hwcall0")},
+                     key=lambda t: order.index(t) if t in order else len(order))
+    rows = []
+    for tag in hw_tags:
+        row = [tag]
+        for family in ("hwpass", "hwcall0"):
+            for bits in (53, 64):
+                rec = stat(family, tag, bits) or {}
+                hw, mp, r = rec.get("hw_ns"), rec.get("mpfr_ns"), rec.get("ratio")
+                row.append(f"{fmt(hw)} / {fmt(mp)} = {r:.3f}" if r else "n/a")
+        rows.append(row)
+    if rows:
+        w(table(["kernel", "pass 53", "pass 64", "call 53", "call 64"], rows) + "\n")
+    hw_render = load_tsv(os.path.join(res, "render-hw.tsv"))
+    pairs = defaultdict(dict)
+    hw_same = "n/a"
+    for r in hw_render:
+        if r[0] == "same":
+            hw_same = r[1]
+        elif len(r) >= 3 and parse_rate(r[2]):
+            pairs[r[1]][r[0]] = parse_rate(r[2])
+    gains = [p["on"] / p["off"] for p in pairs.values() if "on" in p and "off" in p]
+    if gains:
+        w(f"The default `./render` picture (all processors), on the libraries of this build and "
+          f"on a copy built with `-DPV_HARDWARE_ARITHMETIC=OFF`, in alternating order, "
+          f"{len(gains)} rounds: {median(gains):.1f}× the points per second with the hardware "
+          f"path (goal ≥ {HW_RENDER_GOAL:g}×); same image: {hw_same}.\n")
 
     w("## Summary\n")
     w("Each goal, whether this run meets it, and the numbers.\n")
