@@ -386,8 +386,10 @@ class Arith {
       unsigned char c = 0;
 #pragma GCC unroll 4
       for (int i = 1; i <= N; ++i) c = addc(c, x.m[i - 1], Y[i], W[i]);
-      if (c) {  // one bit more: shift right, the bit shifted out into the sticky bit
-        W[0] = (W[0] >> 1) | (W[0] & 1) | (W[1] << 63);
+      if (c) {
+        // One bit more: shift right. The bit shifted out of W[0] is 0, since
+        // for d < 64 y's last bit lands at least one bit above W[0]'s lowest.
+        W[0] = (W[0] >> 1) | (W[1] << 63);
 #pragma GCC unroll 4
         for (int i = 1; i < N; ++i) W[i] = (W[i] >> 1) | (W[i + 1] << 63);
         W[N] = (W[N] >> 1) | (Limb{1} << 63);
