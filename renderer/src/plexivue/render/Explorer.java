@@ -104,9 +104,10 @@ public final class Explorer {
       });
     }
     // The view is the navigator's, the palette and threads are kept apart; what makes a
-    // start view only (a zoom from it) or a file is not a setting.
+    // start view only (a zoom from it), a file or a sequence of pictures is not a setting.
     for (String o : new String[] {"--centre", "--width", "--size", "--output", "--palette",
-        "--threads", "--zoom-at", "--factor", "--counts", "--aa"}) {
+        "--threads", "--zoom-at", "--factor", "--counts", "--aa", "--frames", "--zoom-to",
+        "--centre-to", "--center-to", "--frame", "--tile", "--video", "--fps", "--join-bands"}) {
       settings.remove(o);
     }
     palette = options.palette;
