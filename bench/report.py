@@ -237,6 +237,8 @@ def main():
     if not shipped_kernels:
         w("![nanoseconds per pass of every kernel against precision](bench-kernels.png)\n")
 
+    arith_summary = report_shipped.arithmetic_section(res, w, table, fmt, stat, order)
+
     # Instruction shares.
     w("## Instructions outside MPFR and GMP, per pass at 128 bits\n")
     w("From `valgrind --tool=callgrind` (`bench/callgrind_share.py`): two runs of "
@@ -575,6 +577,8 @@ def main():
     form_summary("double_by_mul", "`mpfr_mul_2ui` rather than `mpfr_mul` by 2")
     form_summary("square_by_mul", "`mpfr_sqr` rather than `mpfr_mul` x·x")
     form_summary("test_by_greater_p", "`mpfr_cmp` > 0 rather than `mpfr_greater_p`")
+    for line in arith_summary:
+        w(line)
     w("\nJava host:\n")
     for bits in (64, 128, 1024):
         lib = shipped.get(("bounded", bits))
