@@ -205,9 +205,22 @@ def costs_section(res, w, table, fmt):
       "renderer's automatic precision takes the bits that keep pixels apart plus 32, raised to "
       "53 or 64 where that is enough, otherwise to 64k − 1, or 64k where exactly 64k are "
       "needed.\n")
+    mpfr = {}
+    for b in (127, 128, 191, 192, 255, 256):
+        for r in _tsv(os.path.join(res, f"mpfr-cost-{b}.tsv")):
+            mpfr[b] = float(r[2])
     rows = [[b, f"{fmt(cost[b])} ({fmt(min(per[b]))}–{fmt(max(per[b]))})",
-             f"{cost[b] / cost[53]:.2f}" if cost.get(53) else "n/a"] for b in sorted(cost)]
-    w(table(["bits", "ns per pass", "÷ 53 bits"], rows) + "\n")
+             f"{cost[b] / cost[53]:.2f}" if cost.get(53) else "n/a",
+             fmt(mpfr[b], 0) if b in mpfr else ""] for b in sorted(cost)]
+    w("The last column is MPFR's own cost, which the libraries pay beyond 192 bits and for a "
+      "call the other arithmetics decline: instructions per pass of the Mandelbrot kernel "
+      "struct in MPFR (`pv_bench_passes` under callgrind, as in the instruction-share "
+      "section).\n")
+    w(table(["bits", "ns per pass", "÷ 53 bits", "MPFR instructions per pass"], rows) + "\n")
+    for lo, hi in ((127, 128), (191, 192), (255, 256)):
+        if lo in mpfr and hi in mpfr:
+            summary.append(f"- MPFR at {lo} bits against {hi}: {100 * (1 - mpfr[lo] / mpfr[hi]):+.1f} % "
+                           "fewer instructions per pass.")
     measured = sorted(cost)
     checks = []
     for need in (40, 60, 100, 127, 128, 150, 191, 192, 250, 256, 300, 500, 512):
