@@ -219,8 +219,9 @@ def costs_section(res, w, table, fmt):
     w(table(["bits", "ns per pass", "÷ 53 bits", "MPFR instructions per pass"], rows) + "\n")
     for lo, hi in ((127, 128), (191, 192), (255, 256)):
         if lo in mpfr and hi in mpfr:
-            summary.append(f"- MPFR at {lo} bits against {hi}: {100 * (1 - mpfr[lo] / mpfr[hi]):+.1f} % "
-                           "fewer instructions per pass.")
+            d = 100 * (1 - mpfr[lo] / mpfr[hi])
+            summary.append(f"- MPFR at {lo} bits against {hi}: {abs(d):.1f} % "
+                           f"{'fewer' if d >= 0 else 'more'} instructions per pass.")
     measured = sorted(cost)
     checks = []
     for need in (40, 60, 100, 127, 128, 150, 191, 192, 250, 256, 300, 500, 512):
