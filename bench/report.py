@@ -237,8 +237,6 @@ def main():
     if not shipped_kernels:
         w("![nanoseconds per pass of every kernel against precision](bench-kernels.png)\n")
 
-    arith_summary = report_shipped.arithmetic_section(res, w, table, fmt, stat, order)
-
     # Instruction shares.
     w("## Instructions outside MPFR and GMP, per pass at 128 bits\n")
     w("From `valgrind --tool=callgrind` (`bench/callgrind_share.py`): two runs of "
@@ -577,8 +575,6 @@ def main():
     form_summary("double_by_mul", "`mpfr_mul_2ui` rather than `mpfr_mul` by 2")
     form_summary("square_by_mul", "`mpfr_sqr` rather than `mpfr_mul` x·x")
     form_summary("test_by_greater_p", "`mpfr_cmp` > 0 rather than `mpfr_greater_p`")
-    for line in arith_summary:
-        w(line)
     w("\nJava host:\n")
     for bits in (64, 128, 1024):
         lib = shipped.get(("bounded", bits))
@@ -629,9 +625,9 @@ def main():
               f"but {extra_ns:.1f} ns ({100 * (time_ratios[worst_time] - 1):.1f} %): "
               f"{extra_ns / (with_ - without):.3f} ns per added instruction against "
               f"{rec['exhaustive_ns'] / without:.3f} ns per instruction of the pass itself. The "
-              "comparison's instructions (an out-of-line `mpfr_equal_p` call, branches on the "
-              f"state's signs and exponents) each take {extra_ns / (with_ - without) / (rec['exhaustive_ns'] / without):.1f}× "
-              "the time of an average instruction of MPFR's arithmetic, so where a pass is "
+              "comparison's instructions "
+              f"each take {extra_ns / (with_ - without) / (rec['exhaustive_ns'] / without):.1f}× "
+              "the time of an average instruction of the pass, so where a pass is "
               "cheapest their share of the time exceeds their share of the instructions.")
     for line in whole_summary:
         w(line)

@@ -185,7 +185,7 @@ def _chosen(needed):
     if needed <= 64:
         return 64
     whole = (needed + 63) // 64 * 64
-    return whole - 1 if needed < whole else whole
+    return whole - 1 if needed < whole <= 192 else whole
 
 
 def costs_section(res, w, table, fmt):
@@ -203,8 +203,8 @@ def costs_section(res, w, table, fmt):
       "on both sides of each limb boundary (`pv_bench_shipped costs`: every precision timed in "
       "each of 9 rounds, in an order that rotates; median, lowest and highest round). The "
       "renderer's automatic precision takes the bits that keep pixels apart plus 32, raised to "
-      "53 or 64 where that is enough, otherwise to 64k − 1, or 64k where exactly 64k are "
-      "needed.\n")
+      "53 or 64 where that is enough, otherwise up to three limbs to 64k − 1, or 64k where "
+      "exactly 64k are needed, and from four limbs on to whole limbs.\n")
     mpfr = {}
     for b in (127, 128, 191, 192, 255, 256):
         for r in _tsv(os.path.join(res, f"mpfr-cost-{b}.tsv")):
@@ -316,69 +316,4 @@ def whole_calls_section(res, w, table, fmt):
           "instructions inside the calls ÷ 1000: parsing, numbers, bound, one pass, release.\n")
         w(table(["bits", "instructions per call", "without detection"],
                 [[b, fmt(on, 0), fmt(off, 0)] for b, (on, off) in sorted(fixed.items())]) + "\n")
-    return summary
-
-
-def _gbench(path):
-    import json
-    if not os.path.exists(path):
-        return []
-    with open(path, encoding="utf-8") as f:
-        return json.load(f).get("benchmarks", [])
-
-
-def arithmetic_section(res, w, table, fmt, gb_stat, order):
-    """The hardware path and the fixed-width arithmetic against MPFR, paired; summary lines."""
-    summary = []
-    w("## The hardware path and the fixed-width arithmetic against MPFR\n")
-    hw_rows = []
-    for tag in order:
-        row, seen = [tag], False
-        for fam in ("hwpass", "hwcall0"):
-            for bits in (53, 64):
-                rec = gb_stat(fam, tag, bits)
-                if rec and not rec.get("error_occurred") and "ratio" in rec:
-                    seen = True
-                    row.append(f"{rec['ratio']:.3f}" + (f" ({fmt(rec['hw_ns'])} ns)"
-                                                        if fam == "hwpass" else ""))
-                else:
-                    row.append("n/a")
-        if seen:
-            hw_rows.append(row)
-    if hw_rows:
-        w("Hardware path ÷ MPFR (`hwpass` and `hwcall0` in `bench/kernels_bench.cpp`): the kernel "
-          "struct's passes in double (53 bits) or x87 long double (64 bits) against the same "
-          "passes in MPFR on the calm point, and whole calls at cap 0 through the registry with "
-          "and without the hardware path, each pair in alternation, median of the repetitions; "
-          "in brackets the hardware path's nanoseconds per pass.\n")
-        w(table(["kernel", "pass 53", "pass 64", "call at cap 0, 53", "call at cap 0, 64"],
-                hw_rows) + "\n")
-        passes53 = [float(r[1].split()[0]) for r in hw_rows if r[1] != "n/a"]
-        if passes53:
-            summary.append(f"- Hardware path per pass at 53 bits: {1 / max(passes53):.0f}× to "
-                           f"{1 / min(passes53):.0f}× faster than MPFR over the kernels.")
-    fw = defaultdict(dict)
-    for b in _gbench(os.path.join(res, "fixed-width.json")):
-        if b.get("aggregate_name") != "median" or b.get("error_occurred"):
-            continue
-        parts = b.get("run_name", b["name"]).split("/")
-        if len(parts) >= 4 and parts[0] == "fwpair":
-            fw[(parts[1], parts[3])][int(parts[2])] = b
-    if fw:
-        bits_list = sorted({bb for v in fw.values() for bb in v})
-        w("Fixed width ÷ MPFR (`bench/fixed_width_bench.cpp`, `fwpair`): the kernel's loop in "
-          "both arithmetics on the same point, in alternation, median of the repetitions; point "
-          "*calm* is the calm point (200 passes), *escaping* each kernel's escaping point.\n")
-        rows = []
-        for (tag, point), v in sorted(fw.items(), key=lambda kv: (
-                order.index(kv[0][0]) if kv[0][0] in order else len(order), kv[0][1])):
-            rows.append([tag, {"0": "calm", "1": "escaping"}.get(point, point)]
-                        + [f"{v[bb]['ratio']:.3f}" if bb in v else "n/a" for bb in bits_list])
-        w(table(["kernel", "point"] + [f"{bb} bits" for bb in bits_list], rows) + "\n")
-        r128 = [v[128]["ratio"] for v in fw.values() if 128 in v]
-        if r128:
-            summary.append(f"- Fixed width at 128 bits: {1 / max(r128):.1f}× to "
-                           f"{1 / min(r128):.1f}× faster than MPFR over kernels and points.")
-    if not hw_rows and not fw:
-        w("Not measured.\n")
     return summary

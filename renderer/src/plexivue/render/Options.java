@@ -20,7 +20,7 @@ final class Options {
       "  --iterations N      iteration cap (default 500), or auto: growing with depth",
       "  --precision BITS    working precision, or auto (default): the bits that keep pixels",
       "                      apart + 32, raised to the cheapest of 53 or 64 (hardware path),",
-      "                      64k-1 or 64k bits (64k-1 is faster in MPFR up to three limbs)",
+      "                      64k-1 (up to three limbs, where MPFR is faster so) or 64k bits",
       "  --z A,B[,C,D]       fixed start z on the c plane (default 0)",
       "  --c A,B[,C,D]       fixed c on the z plane, and the non-varying components of c",
       "  --p A,B[,C,D]       p of the Phoenix maps (default -0.5)",

@@ -37,15 +37,18 @@ final class Precision {
    * 64-bit limbs (two limbs up to 128 bits, three up to 192); beyond, MPFR, which also redoes
    * any call the fixed-width arithmetic declines. MPFR's code for one to three limbs is
    * faster when the precision falls short of whole limbs (127 bits about 18 % fewer
-   * instructions than 128, 191 about 14 % fewer than 192); from four limbs on the two cost
-   * about the same. So: 53 or 64 bits where that is enough, otherwise 64k − 1 bits where that
-   * is enough, and 64k where exactly 64k are needed, which costs less than 64(k + 1) − 1.
+   * instructions than 128, 191 about 14 % fewer than 192); from four limbs on, whole limbs
+   * are a little cheaper (256 bits about 1.5 % fewer instructions and 3 % less time than
+   * 255). So: 53 or 64 bits where that is enough; up to three limbs 64k − 1 bits where that
+   * is enough, and 64k where exactly 64k are needed, which costs less than 64(k + 1) − 1;
+   * from four limbs on, whole limbs.
    */
   static int cheapestAtLeast(int needed) {
     if (needed <= 53) return 53;
     if (needed <= 64) return 64;
     int whole = (needed + LIMB_BITS - 1) / LIMB_BITS * LIMB_BITS;
-    return Math.min(needed < whole ? whole - 1 : whole, MAX_BITS);
+    boolean shortOfWhole = whole <= 3 * LIMB_BITS && needed < whole;
+    return Math.min(shortOfWhole ? whole - 1 : whole, MAX_BITS);
   }
 
   /**

@@ -32,7 +32,7 @@ class PrecisionTest {
   @ParameterizedTest(name = "{0} bits needed: {1}")
   @CsvSource({
     "1, 53", "53, 53", "54, 64", "64, 64", "65, 127", "127, 127", "128, 128", "129, 191",
-    "192, 192", "193, 255", "1000, 1023", "1024, 1024", "1048576, 1048576",
+    "191, 191", "192, 192", "193, 256", "1000, 1024", "1024, 1024", "1048576, 1048576",
   })
   void cheapestPrecisionAtOrAboveTheNeed(int needed, int chosen) {
     assertEquals(chosen, Precision.cheapestAtLeast(needed));
