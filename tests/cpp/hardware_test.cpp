@@ -242,6 +242,16 @@ std::vector<std::string> around_midpoint(T x) {
   return {exact, "0." + below + "999e" + std::to_string(e), "0." + d + "001e" + std::to_string(e)};
 }
 
+// An MPFR number of the format's precision, as that format (exact).
+template <class T>
+T in_format(mpfr_srcptr x) {
+  if constexpr (std::numeric_limits<T>::digits == 53) {
+    return mpfr_get_d(x, MPFR_RNDN);
+  } else {
+    return mpfr_get_ld(x, MPFR_RNDN);
+  }
+}
+
 // On halfway cases and their neighbours, strtod and strtold round exactly as
 // MPFR does at 53 and 64 bits (ties to even).
 template <class T>
@@ -259,13 +269,7 @@ void check_halfway_cases() {
       ASSERT_EQ(mpfr_set_str(ref, s.c_str(), 10, MPFR_RNDN), 0) << s;
       T got = 0;
       ASSERT_TRUE(hardware_value(s.c_str(), got)) << s;
-      T want;
-      if constexpr (bits == 53) {
-        want = mpfr_get_d(ref, MPFR_RNDN);
-      } else {
-        want = mpfr_get_ld(ref, MPFR_RNDN);
-      }
-      ASSERT_EQ(got, want) << bits << " bits: " << s;
+      ASSERT_EQ(got, in_format<T>(ref)) << bits << " bits: " << s;
       ++checked;
     }
   }
@@ -291,13 +295,7 @@ void check_short_decimals() {
     ASSERT_EQ(mpfr_set_str(ref, s.c_str(), 10, MPFR_RNDN), 0) << s;
     T got = 0;
     ASSERT_TRUE(hardware_value(s.c_str(), got)) << s;
-    T want;
-    if constexpr (bits == 53) {
-      want = mpfr_get_d(ref, MPFR_RNDN);
-    } else {
-      want = mpfr_get_ld(ref, MPFR_RNDN);
-    }
-    ASSERT_EQ(got, want) << bits << " bits: " << s;
+    ASSERT_EQ(got, in_format<T>(ref)) << bits << " bits: " << s;
     ASSERT_EQ(std::signbit(got), mpfr_signbit(ref) != 0) << s;
   }
 }
