@@ -10,6 +10,7 @@ import subprocess
 from collections import defaultdict
 
 import report_fixed_width
+import report_java_double
 import report_shipped
 
 FLOOR_GOAL = 1.03
@@ -518,6 +519,7 @@ def main():
           f"on a copy built with `-DPV_HARDWARE_ARITHMETIC=OFF`, in alternating order, "
           f"{len(gains)} rounds: {median(gains):.1f}× the points per second with the hardware "
           f"path (goal ≥ {HW_RENDER_GOAL:g}×); same image: {hw_same}.\n")
+    report_java_double.section(res, w, table)
 
     w("## Summary\n")
     w("Each goal, whether this run meets it, and the numbers.\n")
