@@ -6,36 +6,61 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "frame/frame.hpp"
 
 namespace pv {
 
-// Holds the characters of a call's strings, pinned in argument order, and
-// releases them in the same order on every path.
+// Holds the characters of a call's strings, in argument order, and releases
+// what it pinned on every path.
+//
+// A string of at most kCopiedChars characters is copied into the object's
+// own buffer with GetStringUTFRegion (no allocation, nothing to release);
+// a longer one is pinned with GetStringUTFChars. Both give the same bytes,
+// the string's modified UTF-8: a character takes at most 3 bytes there, so
+// 3 * length + 1 bytes hold the copy and its end, and modified UTF-8 has no
+// zero byte (U+0000 is written as C0 80), so the copy, written into zeroed
+// bytes, ends at its first zero byte exactly where the pinned copy ends.
 template <std::size_t N>
 class PinnedStrings {
  public:
+  static constexpr jsize kCopiedChars = 64;
+
   PinnedStrings(JNIEnv* env, const jstring (&strings)[N], const char* const (&names)[N])
       : env_(env) {
-    jboolean isCopy = JNI_FALSE;
+    std::size_t used = 0;
     for (std::size_t i = 0; i < N; ++i) {
       if (strings[i] == nullptr) {
         error_ = null_parameter(names[i]);
         return;
       }
+      const jsize length = env->GetStringLength(strings[i]);
+      if (length <= kCopiedChars) {
+        char* copy = buffer_.data() + used;
+        const std::size_t bytes = 3 * static_cast<std::size_t>(length) + 1;
+        std::memset(copy, 0, bytes);
+        env->GetStringUTFRegion(strings[i], 0, length, copy);
+        used += bytes;
+        chars_[i] = copy;
+        continue;
+      }
+      jboolean isCopy = JNI_FALSE;
       const char* chars = env->GetStringUTFChars(strings[i], &isCopy);
       if (chars == nullptr) {  // an OutOfMemoryError is now pending
         std::snprintf(error_.text, sizeof error_.text, "out of memory pinning %s", names[i]);
         return;
       }
-      strings_[pinned_] = strings[i];
-      chars_[pinned_] = chars;
+      pinnedStrings_[pinned_] = strings[i];
+      pinnedChars_[pinned_] = chars;
       ++pinned_;
+      chars_[i] = chars;
     }
   }
   ~PinnedStrings() {
-    for (std::size_t i = 0; i < pinned_; ++i) env_->ReleaseStringUTFChars(strings_[i], chars_[i]);
+    for (std::size_t i = 0; i < pinned_; ++i) {
+      env_->ReleaseStringUTFChars(pinnedStrings_[i], pinnedChars_[i]);
+    }
   }
   PinnedStrings(const PinnedStrings&) = delete;
   PinnedStrings& operator=(const PinnedStrings&) = delete;
@@ -46,9 +71,11 @@ class PinnedStrings {
 
  private:
   JNIEnv* env_;
-  std::array<jstring, N> strings_{};
   std::array<const char*, N> chars_{};
+  std::array<jstring, N> pinnedStrings_{};
+  std::array<const char*, N> pinnedChars_{};
   std::size_t pinned_ = 0;
+  std::array<char, N*(3 * kCopiedChars + 1)> buffer_;
   Message error_;
 };
 

@@ -42,10 +42,12 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace pv {
 namespace {
 
-// A JNI environment whose every GetStringUTFChars fails, as the JVM's does
-// when it cannot allocate the copy.
+// A JNI environment whose strings are all too long for the call's own buffer
+// and whose every GetStringUTFChars fails, as the JVM's does when it cannot
+// allocate the copy.
 JNIEnv* failing_env() {
   static JNINativeInterface_ table{};
+  table.GetStringLength = [](JNIEnv*, jstring) -> jsize { return 100000; };
   table.GetStringUTFChars = [](JNIEnv*, jstring, jboolean*) -> const char* { return nullptr; };
   static JNIEnv env{&table};
   return &env;

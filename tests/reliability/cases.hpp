@@ -44,6 +44,21 @@ inline std::vector<const char*> with(std::vector<const char*> text, std::size_t 
   return text;
 }
 
+// The same decimals with 100 more zero digits: too long for the export's own
+// buffer (see PinnedStrings), so that each is pinned with GetStringUTFChars.
+struct Padded {
+  std::vector<std::string> storage;
+  std::vector<const char*> text;
+
+  explicit Padded(const std::vector<const char*>& decimals) {
+    for (const char* d : decimals) {
+      std::string s(d);
+      storage.push_back(s + (s.find('.') == std::string::npos ? "." : "") + std::string(100, '0'));
+    }
+    for (const std::string& s : storage) text.push_back(s.c_str());
+  }
+};
+
 struct Case {
   std::string name;
   std::vector<const char*> text;  // a null entry is a null string reference

@@ -1,11 +1,13 @@
 // A JNI environment without a JVM, and the built kernel libraries opened
 // with dlopen, so the export of every library can be driven from C++.
 //
-// The environment implements only GetStringUTFChars and
-// ReleaseStringUTFChars; every other slot of its function table is null, so
-// a kernel that touches any other JNI function crashes the test. Pinned
-// characters are fresh heap copies, freed on release, so a read after
-// release or a missing release shows up under the sanitizers and valgrind.
+// The environment implements only GetStringLength, GetStringUTFRegion,
+// GetStringUTFChars and ReleaseStringUTFChars; every other slot of its
+// function table is null, so a kernel that touches any other JNI function
+// crashes the test. Pinned characters are fresh heap copies, freed on
+// release, so a read after release or a missing release shows up under the
+// sanitizers and valgrind. A region copy writes no terminating zero byte,
+// which the JNI specification does not promise.
 #pragma once
 
 #include <dlfcn.h>
@@ -33,6 +35,8 @@ inline jstring as_jstring(FakeString* s) { return reinterpret_cast<jstring>(s); 
 class FakeJni {
  public:
   FakeJni() {
+    table_.GetStringLength = &length;
+    table_.GetStringUTFRegion = &region;
     table_.GetStringUTFChars = &get_chars;
     table_.ReleaseStringUTFChars = &release_chars;
     slot_.env.functions = &table_;
@@ -50,6 +54,7 @@ class FakeJni {
   // Forgets the history of earlier calls.
   void reset() {
     pinned_.clear();
+    copied_.clear();
     released_.clear();
     outstanding_.clear();
     faults_.clear();
@@ -57,10 +62,13 @@ class FakeJni {
   }
 
   const std::vector<jstring>& pinned() const { return pinned_; }
+  // Strings read with GetStringUTFRegion, in order.
+  const std::vector<jstring>& copied() const { return copied_; }
   const std::vector<jstring>& released() const { return released_; }
   std::size_t outstanding() const { return outstanding_.size(); }
   // Protocol violations seen: a null copy flag, a release of characters
-  // that were not pinned for that string.
+  // that were not pinned for that string, a region that is not the whole
+  // string.
   const std::vector<std::string>& faults() const { return faults_; }
 
  private:
@@ -78,6 +86,26 @@ class FakeJni {
   static_assert(std::is_standard_layout_v<Slot>);
 
   static FakeJni& self(JNIEnv* env) { return *reinterpret_cast<Slot*>(env)->owner; }
+
+  // UTF-16 units of a modified UTF-8 text: one for each byte that does not
+  // continue a sequence (a supplementary character is two 3-byte surrogates).
+  static jsize units(const std::string& utf) {
+    jsize n = 0;
+    for (unsigned char ch : utf) n += (ch & 0xC0) != 0x80;
+    return n;
+  }
+
+  static jsize JNICALL length(JNIEnv*, jstring s) {
+    return units(reinterpret_cast<FakeString*>(s)->utf);
+  }
+
+  static void JNICALL region(JNIEnv* env, jstring s, jsize start, jsize len, char* buf) {
+    FakeJni& f = self(env);
+    const std::string& utf = reinterpret_cast<FakeString*>(s)->utf;
+    if (start != 0 || len != units(utf)) f.faults_.push_back("GetStringUTFRegion of part of a string");
+    std::memcpy(buf, utf.data(), utf.size());
+    f.copied_.push_back(s);
+  }
 
   static const char* JNICALL get_chars(JNIEnv* env, jstring s, jboolean* isCopy) {
     FakeJni& f = self(env);
@@ -109,7 +137,7 @@ class FakeJni {
   JNINativeInterface_ table_{};
   int failAt_ = -1;
   int pinCalls_ = 0;
-  std::vector<jstring> pinned_, released_;
+  std::vector<jstring> pinned_, copied_, released_;
   std::vector<Pin> outstanding_;
   std::vector<std::string> faults_;
 };

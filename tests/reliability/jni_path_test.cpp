@@ -10,10 +10,13 @@
 
 #include "cases.hpp"
 #include "fake_jni.hpp"
+#include "frame/jni_frame.hpp"
 #include "support/kernel_registry.hpp"
 
 namespace pv::reliability {
 namespace {
+
+constexpr std::ptrdiff_t kCopiedChars = PinnedStrings<4>::kCopiedChars;
 
 const KernelEntry* registry_entry(const std::string& tag) {
   for (const KernelEntry& k : kKernels) {
@@ -81,26 +84,31 @@ TEST_P(JniPath, EveryCaseGivesTheCoreResultAndReleasesEveryPinInOrder) {
     EXPECT_EQ(jni_.outstanding(), 0u);
     EXPECT_EQ(jni_.released(), jni_.pinned());
     EXPECT_EQ(jni_.faults(), std::vector<std::string>{});
-    std::vector<jstring> expectedPins;
-    for (jstring s : strings.refs) {
-      if (s == nullptr) break;  // nothing is pinned past a null reference
-      expectedPins.push_back(s);
+    // Short strings are copied, long ones pinned; nothing is read past a null reference.
+    std::vector<jstring> expectedPins, expectedCopies;
+    for (std::size_t i = 0; i < strings.refs.size() && strings.refs[i] != nullptr; ++i) {
+      const std::string& utf = strings.storage[i].utf;
+      const bool pinned = std::count_if(utf.begin(), utf.end(), [](unsigned char ch) {
+                            return (ch & 0xC0) != 0x80;
+                          }) > kCopiedChars;
+      (pinned ? expectedPins : expectedCopies).push_back(strings.refs[i]);
     }
     EXPECT_EQ(jni_.pinned(), expectedPins);
+    EXPECT_EQ(jni_.copied(), expectedCopies);
   }
 }
 
 TEST_P(JniPath, AFailedPinReleasesOnlyWhatWasPinnedAndTheNextCallWorks) {
-  const auto text = point(kernel_->strings, {"0.1"}, {"-0.5", "0.5"}, {"0.1"});
-  CallStrings strings(text);
-  const Count expected = kernel_->run(text.data(), 100, 80);
+  const Padded text(point(kernel_->strings, {"0.1"}, {"-0.5", "0.5"}, {"0.1"}));
+  CallStrings strings(text.text);
+  const Count expected = kernel_->run(text.text.data(), 100, 80);
   for (std::size_t failing = 0; failing < kernel_->strings; ++failing) {
     SCOPED_TRACE(failing);
     jni_.reset();
     jni_.fail_pin(static_cast<int>(failing));
     testing::internal::CaptureStdout();
-    // Any JNI function besides the two string calls is a null slot: calling
-    // one crashes here.
+    // Any JNI function besides the four string calls is a null slot:
+    // calling one crashes here.
     EXPECT_EQ(library_.call(jni_.env(), strings.refs, 100, 80), kError);
     std::fflush(stdout);
     const std::string out = testing::internal::GetCapturedStdout();

@@ -104,6 +104,9 @@ TEST(Leaks, RepeatedCallsThroughTheCoreAndTheJniPathKeepTheHeapFlat) {
     std::unique_ptr<Library> library;
     std::vector<Case> cases;
     std::vector<std::unique_ptr<CallStrings>> strings;
+    // The first case with strings long enough to be pinned, for the failed pins.
+    std::unique_ptr<Padded> padded;
+    std::unique_ptr<CallStrings> pinned;
   };
   std::vector<Kernel> kernels;
   for (const LibraryInfo& info : kLibraries) {
@@ -116,6 +119,8 @@ TEST(Leaks, RepeatedCallsThroughTheCoreAndTheJniPathKeepTheHeapFlat) {
     ASSERT_TRUE(k.library->error().empty()) << k.library->error();
     k.cases = cases(k.entry->strings);
     for (const Case& c : k.cases) k.strings.push_back(std::make_unique<CallStrings>(c.text));
+    k.padded = std::make_unique<Padded>(k.cases.front().text);
+    k.pinned = std::make_unique<CallStrings>(k.padded->text);
     kernels.push_back(std::move(k));
   }
   ASSERT_FALSE(kernels.empty());
@@ -143,7 +148,7 @@ TEST(Leaks, RepeatedCallsThroughTheCoreAndTheJniPathKeepTheHeapFlat) {
         results[r++] = k.library->call(jni.env(), k.strings[i]->refs, c.cap, c.precision);
       }
       // A failed pin at each position in turn.
-      const CallStrings& first = *k.strings.front();
+      const CallStrings& first = *k.pinned;
       for (std::size_t failing = 0; failing < k.entry->strings; ++failing) {
         jni.reset();
         jni.fail_pin(static_cast<int>(failing));

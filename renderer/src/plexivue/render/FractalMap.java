@@ -52,6 +52,7 @@ enum FractalMap {
   final boolean takesP;
   final Shape shape;
   final Kernel kernel;
+  private final Kernels.Call call;
 
   FractalMap(String shortName, String summary, Shape shape) {
     // The library, method and parameters come from the build's list of kernels.
@@ -62,11 +63,20 @@ enum FractalMap {
     this.components = k.components();
     this.takesP = k.takesP();
     this.shape = shape;
-    this.kernel = (z, c, p, n, b) -> k.run(strings(z, c, p), n, b);
+    this.call = k.call();
+    this.kernel = (z, c, p, n, b) -> k.run(arguments(z, c, p), n, b);
   }
 
-  /** The string arguments of a call: z, c and, for the maps that take it, p. */
-  private String[] strings(String[] z, String[] c, String[] p) {
+  /**
+   * Calls the kernel with arguments from {@link #arguments}, which a caller may keep and change
+   * in place between calls: the per-pixel path, without building the array for every call.
+   */
+  int run(String[] arguments, int maxIterations, int precisionBits) {
+    return call.run(arguments, maxIterations, precisionBits);
+  }
+
+  /** The string arguments of a call: z, c and, for the maps that take it, p, in that order. */
+  String[] arguments(String[] z, String[] c, String[] p) {
     String[] s = new String[components * (takesP ? 3 : 2)];
     System.arraycopy(z, 0, s, 0, components);
     System.arraycopy(c, 0, s, components, components);

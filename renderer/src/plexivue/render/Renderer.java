@@ -43,7 +43,7 @@ final class Renderer {
     int h = job.rowCount;
     int[] counts = new int[w * h];
     MirroredRows rows = new MirroredRows(
-        mirror ? bandSources(Mirror.sources(job, job.view.rows(job.precision.bits)), first, h)
+        mirror ? bandSources(Mirror.sources(job, samples.rows), first, h)
             : null, h);
     AtomicInteger nextRow = new AtomicInteger();
     AtomicInteger rowsDone = new AtomicInteger();

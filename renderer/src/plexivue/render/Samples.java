@@ -9,6 +9,8 @@ final class Samples {
   final Job job;
   final String[] xs;
   final String[] ys;
+  /** The rows' second coordinates, of which {@link #ys} are the strings. */
+  final java.math.BigDecimal[] rows;
   private final String[] fixedZ;
   private final String[] fixedC;
   private final String[] fixedP;
@@ -17,22 +19,27 @@ final class Samples {
     this.job = job;
     int bits = job.precision.bits;
     xs = Job.strings(job.view.columns(bits));
-    ys = Job.strings(job.view.rows(bits));
+    rows = job.view.rows(bits);
+    ys = Job.strings(rows);
     fixedZ = Job.strings(job.z);
     fixedC = Job.strings(job.c);
     fixedP = job.p == null ? null : Job.strings(job.p);
   }
 
-  /** Scratch strings for one thread: the varying components are written in place per pixel. */
+  /**
+   * Scratch arguments for one thread, in the kernel's argument order: the fixed values, with the
+   * two varying components written in place per pixel.
+   */
   final class Cursor {
-    private final String[] z = fixedZ.clone();
-    private final String[] c = fixedC.clone();
-    private final String[] varying = job.plane == Job.Plane.C ? c : z;
+    private final String[] arguments = job.map.arguments(fixedZ, fixedC, fixedP);
+    private final int first = job.plane == Job.Plane.C ? job.map.components : 0;
+    private final int across = first + job.axisX;
+    private final int up = first + job.axisY;
 
     int count(int row, int col) {
-      varying[job.axisY] = ys[row];
-      varying[job.axisX] = xs[col];
-      return job.map.kernel.escape(z, c, fixedP, job.maxIterations, job.precision.bits);
+      arguments[up] = ys[row];
+      arguments[across] = xs[col];
+      return job.map.run(arguments, job.maxIterations, job.precision.bits);
     }
   }
 
