@@ -47,21 +47,10 @@ final class Renderer {
             : null, h);
     AtomicInteger nextRow = new AtomicInteger();
     AtomicInteger rowsDone = new AtomicInteger();
-    WorkEstimate work = new WorkEstimate(rows.computed, h, System::nanoTime);
+    WorkEstimate work = new WorkEstimate(rows.computed, h, WorkEstimate.SYSTEM_CLOCK);
     listener.started(work);
 
-    Runnable worker = () -> {
-      Samples.Cursor cursor = samples.cursor();
-      for (int next; !Thread.currentThread().isInterrupted()
-          && (next = nextRow.getAndIncrement()) < rows.computed.length; ) {
-        int row = rows.computed[next];
-        for (int col = 0; col < w; col++) counts[row * w + col] = cursor.count(first + row, col);
-        for (int copy : rows.copies[row]) System.arraycopy(counts, row * w, counts, copy * w, w);
-        rowsDone.addAndGet(1 + rows.copies[row].length);
-        work.rowDone(row);
-      }
-    };
-
+    Runnable worker = new Worker(samples, counts, w, first, rows, nextRow, rowsDone, work);
     int poolSize = Math.max(1, Math.min(threads, h));
     ExecutorService pool = Executors.newFixedThreadPool(poolSize, daemonThreads());
     try {
@@ -128,13 +117,59 @@ final class Renderer {
     }
   }
 
-  // Daemon threads, so an interrupted render does not keep the JVM alive.
+  /**
+   * Takes rows until none is left, computes each and copies it to its mirror rows. The per-render
+   * objects of this file are named classes, not lambdas: the first use of a lambda spins a class
+   * at run time, about a millisecond each inside the render's time.
+   */
+  private static final class Worker implements Runnable {
+    private final Samples samples;
+    private final int[] counts;
+    private final int w;
+    private final int first;
+    private final MirroredRows rows;
+    private final AtomicInteger nextRow;
+    private final AtomicInteger rowsDone;
+    private final WorkEstimate work;
+
+    Worker(Samples samples, int[] counts, int w, int first, MirroredRows rows,
+        AtomicInteger nextRow, AtomicInteger rowsDone, WorkEstimate work) {
+      this.samples = samples;
+      this.counts = counts;
+      this.w = w;
+      this.first = first;
+      this.rows = rows;
+      this.nextRow = nextRow;
+      this.rowsDone = rowsDone;
+      this.work = work;
+    }
+
+    @Override
+    public void run() {
+      Samples.Cursor cursor = samples.cursor();
+      for (int next; !Thread.currentThread().isInterrupted()
+          && (next = nextRow.getAndIncrement()) < rows.computed.length; ) {
+        int row = rows.computed[next];
+        for (int col = 0; col < w; col++) counts[row * w + col] = cursor.count(first + row, col);
+        for (int copy : rows.copies[row]) System.arraycopy(counts, row * w, counts, copy * w, w);
+        rowsDone.addAndGet(1 + rows.copies[row].length);
+        work.rowDone(row);
+      }
+    }
+  }
+
+  // Daemon threads, so an interrupted render does not keep the JVM alive. The name is joined
+  // with concat: a + of strings is linked at run time on first use, as a lambda is.
   private static ThreadFactory daemonThreads() {
-    AtomicInteger n = new AtomicInteger();
-    return r -> {
-      Thread t = new Thread(r, "render-" + n.incrementAndGet());
-      t.setDaemon(true);
-      return t;
+    return new ThreadFactory() {
+      private final AtomicInteger n = new AtomicInteger();
+
+      @Override
+      public Thread newThread(Runnable r) {
+        Thread t = new Thread(r, "render-".concat(Integer.toString(n.incrementAndGet())));
+        t.setDaemon(true);
+        return t;
+      }
     };
   }
 }

@@ -15,6 +15,14 @@ final class WorkEstimate {
   private final ThreadLocal<long[]> last;
   private final LongSupplier clock;
 
+  /** System.nanoTime, as a class of its own rather than a method reference (see Renderer.Worker). */
+  static final LongSupplier SYSTEM_CLOCK = new LongSupplier() {
+    @Override
+    public long getAsLong() {
+      return System.nanoTime();
+    }
+  };
+
   /** For a picture of {@code rows} rows of which {@code computed} are computed (the rest copied). */
   WorkEstimate(int[] computed, int rows, LongSupplier clock) {
     this.counted = new boolean[rows];
@@ -22,7 +30,13 @@ final class WorkEstimate {
     this.nanos = new AtomicLongArray(rows);
     this.clock = clock;
     long start = clock.getAsLong();
-    this.last = ThreadLocal.withInitial(() -> new long[] {start});
+    // An anonymous class, not a lambda: see Renderer.Worker.
+    this.last = new ThreadLocal<>() {
+      @Override
+      protected long[] initialValue() {
+        return new long[] {start};
+      }
+    };
   }
 
   /** Called by the thread that computed the row, when it is done. */
