@@ -53,9 +53,15 @@ final class View {
     BigDecimal halfStep = step(precisionBits).multiply(new BigDecimal("0.5"));
     MathContext digits = digitsFor(precisionBits);
     BigDecimal[] out = new BigDecimal[n];
+    // The exact sums by one addition each: x + halfStep * 2d is centre + halfStep * (k + 2d)
+    // exactly, with the same unscaled value and scale, max(centre.scale, halfStep.scale), as
+    // the product-and-sum for each i (BigDecimal addition and integer multiples are exact and
+    // take the larger scale), so each rounds to the same number.
+    BigDecimal x = centre.add(halfStep.multiply(BigDecimal.valueOf(-direction * (n - 1L))));
+    BigDecimal next = halfStep.multiply(BigDecimal.valueOf(2L * direction));
     for (int i = 0; i < n; i++) {
-      long halfSteps = direction * (2L * i - (n - 1));
-      out[i] = centre.add(halfStep.multiply(BigDecimal.valueOf(halfSteps))).round(digits);
+      out[i] = x.round(digits);
+      x = x.add(next);
     }
     return out;
   }
