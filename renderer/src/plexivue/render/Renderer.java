@@ -1,14 +1,5 @@
 package plexivue.render;
 
-import java.util.ArrayList;
-import java.util.List;
-import java.util.concurrent.ExecutionException;
-import java.util.concurrent.ExecutorService;
-import java.util.concurrent.Executors;
-import java.util.concurrent.Future;
-import java.util.concurrent.ThreadFactory;
-import java.util.concurrent.TimeUnit;
-import java.util.concurrent.TimeoutException;
 import java.util.concurrent.atomic.AtomicInteger;
 
 /**
@@ -50,30 +41,32 @@ final class Renderer {
     WorkEstimate work = new WorkEstimate(rows.computed, h, WorkEstimate.SYSTEM_CLOCK);
     listener.started(work);
 
-    Runnable worker = new Worker(samples, counts, w, first, rows, nextRow, rowsDone, work);
     int poolSize = Math.max(1, Math.min(threads, h));
-    ExecutorService pool = Executors.newFixedThreadPool(poolSize, daemonThreads());
+    Worker[] workers = new Worker[poolSize];
+    Thread[] pool = new Thread[poolSize];
     try {
-      List<Future<?>> workers = new ArrayList<>();
-      for (int t = 0; t < poolSize; t++) workers.add(pool.submit(worker));
-      for (Future<?> f : workers) {
+      for (int t = 0; t < poolSize; t++) {
+        workers[t] = new Worker(samples, counts, w, first, rows, nextRow, rowsDone, work);
+        pool[t] = renderThread(workers[t], t + 1);
+        pool[t].start();
+      }
+      for (int t = 0; t < poolSize; t++) {
         while (true) {
-          try {
-            f.get(REPORT_MILLIS, TimeUnit.MILLISECONDS);
-            break;
-          } catch (TimeoutException e) {
-            listener.rowsDone(rowsDone.get(), h);
-          }
+          pool[t].join(REPORT_MILLIS);
+          if (!pool[t].isAlive()) break;
+          listener.rowsDone(rowsDone.get(), h);
         }
+        // The join makes the worker's writes, its failure and its counts, visible here.
+        Throwable cause = workers[t].failure;
+        if (cause instanceof RuntimeException) throw (RuntimeException) cause;
+        if (cause instanceof Error) throw (Error) cause;
+        if (cause != null) throw new IllegalStateException(cause);
       }
       listener.rowsDone(h, h);
-    } catch (ExecutionException e) {
-      Throwable cause = e.getCause();
-      if (cause instanceof RuntimeException) throw (RuntimeException) cause;
-      if (cause instanceof Error) throw (Error) cause;
-      throw new IllegalStateException(cause);
     } finally {
-      pool.shutdownNow();
+      for (Thread t : pool) {
+        if (t != null) t.interrupt();
+      }
     }
     return counts;
   }
@@ -118,11 +111,12 @@ final class Renderer {
   }
 
   /**
-   * Takes rows until none is left, computes each and copies it to its mirror rows. The per-render
-   * objects of this file are named classes, not lambdas: the first use of a lambda spins a class
-   * at run time, about a millisecond each inside the render's time.
+   * Takes rows until none is left, computes each and copies it to its mirror rows; keeps what
+   * it threw. The per-render objects of this file are named classes, not lambdas: the first use
+   * of a lambda spins a class at run time, about a millisecond each inside the render's time.
    */
   private static final class Worker implements Runnable {
+    Throwable failure;
     private final Samples samples;
     private final int[] counts;
     private final int w;
@@ -146,30 +140,28 @@ final class Renderer {
 
     @Override
     public void run() {
-      Samples.Cursor cursor = samples.cursor();
-      for (int next; !Thread.currentThread().isInterrupted()
-          && (next = nextRow.getAndIncrement()) < rows.computed.length; ) {
-        int row = rows.computed[next];
-        for (int col = 0; col < w; col++) counts[row * w + col] = cursor.count(first + row, col);
-        for (int copy : rows.copies[row]) System.arraycopy(counts, row * w, counts, copy * w, w);
-        rowsDone.addAndGet(1 + rows.copies[row].length);
-        work.rowDone(row);
+      try {
+        Samples.Cursor cursor = samples.cursor();
+        for (int next; !Thread.currentThread().isInterrupted()
+            && (next = nextRow.getAndIncrement()) < rows.computed.length; ) {
+          int row = rows.computed[next];
+          for (int col = 0; col < w; col++) counts[row * w + col] = cursor.count(first + row, col);
+          for (int copy : rows.copies[row]) System.arraycopy(counts, row * w, counts, copy * w, w);
+          rowsDone.addAndGet(1 + rows.copies[row].length);
+          work.rowDone(row);
+        }
+      } catch (Throwable e) {
+        failure = e;
       }
     }
   }
 
-  // Daemon threads, so an interrupted render does not keep the JVM alive. The name is joined
-  // with concat: a + of strings is linked at run time on first use, as a lambda is.
-  private static ThreadFactory daemonThreads() {
-    return new ThreadFactory() {
-      private final AtomicInteger n = new AtomicInteger();
-
-      @Override
-      public Thread newThread(Runnable r) {
-        Thread t = new Thread(r, "render-".concat(Integer.toString(n.incrementAndGet())));
-        t.setDaemon(true);
-        return t;
-      }
-    };
+  // A daemon thread, so an interrupted render does not keep the JVM alive. Plain threads rather
+  // than an executor, whose classes a render would otherwise load first (milliseconds); the name
+  // is joined with concat: a + of strings is linked at run time on first use, as a lambda is.
+  private static Thread renderThread(Runnable worker, int n) {
+    Thread t = new Thread(worker, "render-".concat(Integer.toString(n)));
+    t.setDaemon(true);
+    return t;
   }
 }

@@ -2,6 +2,7 @@ package plexivue.render;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
@@ -100,6 +101,34 @@ class RenderTest {
       last[1] = total;
     });
     assertArrayEquals(new int[] {H, H}, last);
+  }
+
+  @Test
+  void aWorkersFailureReachesTheCaller() throws Exception {
+    Job good = job("mandelbrotqtn", "c", "0,1", "0,0,0,0", "0,0,0,0", null, "-0.5,0", 50, "auto");
+    // Two components of z for a four-component map: every worker fails building its arguments.
+    BigDecimal[] shortZ = {BigDecimal.ZERO, BigDecimal.ZERO};
+    Job bad = new Job(good.map, good.plane, good.axisX, good.axisY, shortZ, good.c, good.p,
+        good.view, good.maxIterations, good.precision);
+    assertThrows(ArrayIndexOutOfBoundsException.class, () -> Renderer.render(bad, 3, (d, t) -> {}));
+  }
+
+  @Test
+  void anInterruptedCallerThrowsAndItsWorkersStop() throws Exception {
+    // Bounded orbits that do not repeat (the edge of a Siegel disc) at 1000 bits: about 10 ms a
+    // point, a third of a second a row, minutes for the 2000 rows, unless the workers stop.
+    Job job = Options.parse(new String[] {"--centre", "-0.390540870218399,-0.586787907346969",
+        "--width", "1e-9", "--size", "32x2000", "--iterations", "10000", "--precision", "1000"})
+        .job;
+    Thread.currentThread().interrupt();
+    assertThrows(InterruptedException.class, () -> Renderer.render(job, 3, (d, t) -> {}));
+    // Each worker stops after the row it is on.
+    long deadline = System.nanoTime() + 30_000_000_000L;
+    while (Thread.getAllStackTraces().keySet().stream()
+        .anyMatch(t -> t.getName().startsWith("render-") && t.isAlive())) {
+      assertTrue(System.nanoTime() < deadline, "render threads still running");
+      Thread.sleep(10);
+    }
   }
 
   private static Job job(String map, String plane, String axes, String z, String c, String p,
