@@ -2,8 +2,6 @@ package plexivue.render;
 
 import java.math.BigDecimal;
 import java.util.Arrays;
-import java.util.HashMap;
-import java.util.Map;
 
 /**
  * Rows whose counts are known from another row: where negating the varying component that
@@ -117,18 +115,27 @@ final class Mirror {
   /**
    * For each of the given rows (their second coordinates), the index of the row it copies, or
    * its own index when it is computed: where the job is symmetric, a row above 0 whose exact
-   * negative is also among the rows copies that row.
+   * negative is also among the rows copies the first row with that value.
+   *
+   * <p>A view's rows, top row first, never increase: each is its exact value (which falls down
+   * the picture) rounded to a number of digits, and rounding is monotonic. So the rows at or
+   * below −y are a tail of the array, which only grows as y falls: one pass over the rows above
+   * 0 with a second index moving up from the bottom finds the first row equal to each −y. Rows
+   * in any other order are all computed, which is never wrong.
    */
   static int[] sources(Job job, BigDecimal[] rows) {
-    int[] source = new int[rows.length];
-    for (int r = 0; r < rows.length; r++) source[r] = r;
+    int n = rows.length;
+    int[] source = new int[n];
+    for (int r = 0; r < n; r++) source[r] = r;
     if (flip(job) == 0) return source;
-    Map<BigDecimal, Integer> index = new HashMap<>();
-    for (int r = 0; r < rows.length; r++) index.putIfAbsent(rows[r].stripTrailingZeros(), r);
-    for (int r = 0; r < rows.length; r++) {
-      if (rows[r].signum() <= 0) continue;
-      Integer m = index.get(rows[r].negate().stripTrailingZeros());
-      if (m != null) source[r] = m;
+    for (int r = 1; r < n; r++) {
+      if (rows[r].compareTo(rows[r - 1]) > 0) return source;
+    }
+    int m = n; // the first row at or below −rows[r]
+    for (int r = 0; r < n && rows[r].signum() > 0; r++) {
+      BigDecimal below = rows[r].negate();
+      while (m > 0 && rows[m - 1].compareTo(below) <= 0) m--;
+      if (m < n && rows[m].compareTo(below) == 0) source[r] = m;
     }
     return source;
   }

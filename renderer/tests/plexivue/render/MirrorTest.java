@@ -6,9 +6,13 @@ import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
+import java.math.BigDecimal;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.HashMap;
 import java.util.List;
+import java.util.Map;
+import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 
@@ -78,6 +82,51 @@ class MirrorTest {
       differ |= !Arrays.equals(full, r * W, (r + 1) * W, full, (H - 1 - r) * W, (H - r) * W);
     }
     assertTrue(differ, "asymmetric picture");
+  }
+
+  // The sources by definition: each row above 0 copies the first row equal to its negative.
+  private static int[] byLookup(BigDecimal[] rows) {
+    Map<BigDecimal, Integer> index = new HashMap<>();
+    for (int r = 0; r < rows.length; r++) index.putIfAbsent(rows[r].stripTrailingZeros(), r);
+    int[] source = new int[rows.length];
+    for (int r = 0; r < rows.length; r++) {
+      Integer m = rows[r].signum() > 0 ? index.get(rows[r].negate().stripTrailingZeros()) : null;
+      source[r] = m == null ? r : m;
+    }
+    return source;
+  }
+
+  private static BigDecimal[] decimals(String csv) {
+    return Arrays.stream(csv.split(" ")).map(BigDecimal::new).toArray(BigDecimal[]::new);
+  }
+
+  @ParameterizedTest(name = "{0}")
+  @CsvSource({
+    // Rows as views make them: symmetric, odd and even counts, off-centre, repeated values
+    // (rows that rounding made equal), equal values written with different scales, no row
+    // above or below 0.
+    "3 1 -1 -3",
+    "2 1 0 -1 -2",
+    "0.50 0.25 0.1 0 -0.1 -0.250 -0.5 -0.75",
+    "0.3 0.2 0.1 -0.1 -0.2",
+    "2 1 -1.5 -3",
+    "1 1 1 0.5 -0.5 -1 -1",
+    "2.0 1.00 1 -1.0 -1 -2",
+    "-1 -2 -3",
+    "3 2 1",
+    "0 0",
+    "5",
+  })
+  void copiesTheFirstRowEqualToEachNegative(String csv) throws Exception {
+    Job job = job("mandelbrot", "c", "0,1", "0,0", "0,0", null, "-0.5,0");
+    BigDecimal[] rows = decimals(csv);
+    assertArrayEquals(byLookup(rows), Mirror.sources(job, rows));
+  }
+
+  @Test
+  void rowsInAnotherOrderAreAllComputed() throws Exception {
+    Job job = job("mandelbrot", "c", "0,1", "0,0", "0,0", null, "-0.5,0");
+    assertArrayEquals(new int[] {0, 1, 2, 3}, Mirror.sources(job, decimals("1 -1 2 -2")));
   }
 
   private static Job job(String map, String plane, String axes, String z, String c, String p,
