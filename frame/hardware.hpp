@@ -61,8 +61,10 @@ class FpState {
     if (x87_) {
       asm volatile("fnstcw %0" : "=m"(control_) : : "memory");
       asm volatile("fnstsw %0" : "=m"(status_) : : "memory");
+      // fnclex costs about 15 ns, so it runs only when there is a flag to clear.
+      if ((status_ & kX87Flags) != 0) asm volatile("fnclex" : : : "memory");
       const unsigned short control = 0x037f;  // all masked, 64-bit precision, nearest
-      asm volatile("fnclex\n\tfldcw %0" : : "m"(control) : "memory");
+      asm volatile("fldcw %0" : : "m"(control) : "memory");
     }
 #endif
   }
@@ -99,6 +101,18 @@ class FpState {
 #endif
   }
 
+  // Whether invalid operation, division by zero, overflow or underflow has
+  // been flagged in the x87 unit since its flags were last cleared.
+  static bool raised_x87() {
+#if defined(__x86_64__)
+    unsigned short status;
+    asm volatile("fnstsw %0" : "=m"(status) : : "memory");
+    return (status & kFaults) != 0;
+#else
+    return true;
+#endif
+  }
+
   // Clears the exception flags of SSE, and of the x87 unit when x87 is set.
   static void clear(bool x87) {
 #if defined(__x86_64__)
@@ -122,22 +136,25 @@ class FpState {
 
   static constexpr unsigned kFaults = 0x1d;      // IE, ZE, OE, UE (both units)
   static constexpr unsigned kTop = 0x3800;       // x87 status: register stack top
-  static constexpr unsigned kCodes = 0x4700;     // x87 status: C3, C2, C1, C0
+  static constexpr unsigned kC3 = 0x4000, kC2 = 0x0400, kC1 = 0x0200, kC0 = 0x0100;  // x87 status
   static constexpr unsigned kX87Flags = 0x80ff;  // x87 status: B, ES, SF and the flags
 
   // Gives the x87 unit the saved control and status words. When the saved
-  // status had no flag and the condition codes are unchanged, clearing the
-  // flags does it; otherwise the status word can only be loaded with a whole
-  // environment: the current one, given the saved words but keeping the
-  // current register stack top, which the compiler's code around this may
-  // have moved.
+  // status has no flag, clearing the flags and setting the condition codes
+  // C0-C3 by one of the sequences below does it (about 20 ns); the result
+  // is read back and compared, so exactness is checked, not assumed.
+  // Otherwise (a flag, or codes no sequence sets), the status word can only
+  // be loaded with a whole environment (about 50 ns): the current one, given
+  // the saved words but keeping the current register stack top, which the
+  // compiler's code around this may have moved.
   static void restore_x87(unsigned short control, unsigned short status) {
 #if defined(__x86_64__)
-    unsigned short now;
-    asm volatile("fnstsw %0" : "=m"(now) : : "memory");
-    if ((status & kX87Flags) == 0 && ((now ^ status) & kCodes) == 0) {
+    if ((status & kX87Flags) == 0) {
       asm volatile("fnclex\n\tfldcw %0" : : "m"(control) : "memory");
-      return;
+      set_condition_codes(status);
+      unsigned short now;
+      asm volatile("fnstsw %0" : "=m"(now) : : "memory");
+      if (((now ^ status) & ~kTop) == 0) return;
     }
     X87Environment env;
     asm volatile("fnstenv %0" : "=m"(env) : : "memory");
@@ -146,6 +163,50 @@ class FpState {
     asm volatile("fldenv %0" : : "m"(env) : "memory");
 #else
     (void)control, (void)status;
+#endif
+  }
+
+  // Sets the condition codes C3, C2, C0 to those of status, and C1 to 0,
+  // with the last instruction that writes them defined to do so and no
+  // exception raised; leaves them as they are when C1 is set or C3 C2 C0 is
+  // 1 1 0 (no popping instruction leaves C1 set without raising a flag, and
+  // only a denormal is examined as 1 1 0, which the comparison that pops it
+  // flags). Every sequence pushes at most two values and pops them again:
+  // the clobbered st(6) and st(7) are the free slots the compiler keeps for
+  // them. fucompp compares st(0) with st(1) (greater 000, less 001, equal
+  // 100, unordered 111; quiet NaNs raise nothing) and sets C1 to 0; fxam
+  // sets the class of st(0) (normal 010, infinite 011) and fucomip pops it
+  // leaving C3 C2 C0 unaffected, C1 0; fprem of 6 by 1 sets C0, C3, C1 to
+  // the quotient's bits 2, 1, 0 and C2 to 0 (complete): 101, then C1 0 again.
+  static void set_condition_codes(unsigned short status) {
+#if defined(__x86_64__)
+    static constexpr long double kZero = 0, kOne = 1, kSix = 6,
+                                 kInfinity = std::numeric_limits<long double>::infinity(),
+                                 kQuietNaN = std::numeric_limits<long double>::quiet_NaN();
+    const auto compare = [](const long double& top, const long double& next) {
+      asm volatile("fldt %1\n\tfldt %0\n\tfucompp"
+                   : : "m"(top), "m"(next) : "memory", "st(6)", "st(7)");
+    };
+    const auto examine = [](const long double& top) {
+      asm volatile("fldt %0\n\tfxam\n\tfucomip %%st(0), %%st"
+                   : : "m"(top) : "memory", "cc", "st(7)");
+    };
+    if ((status & kC1) != 0) return;
+    switch ((status & kC3) >> 12 | (status & kC2) >> 9 | (status & kC0) >> 8) {  // C3 C2 C0
+      case 0b000: compare(kOne, kZero); break;
+      case 0b001: compare(kZero, kOne); break;
+      case 0b100: compare(kZero, kZero); break;
+      case 0b111: compare(kQuietNaN, kZero); break;
+      case 0b110: break;
+      case 0b010: examine(kOne); break;
+      case 0b011: examine(kInfinity); break;
+      case 0b101:
+        asm volatile("fldt %1\n\tfldt %0\n\tfprem\n\tfucomip %%st(1), %%st\n\tfucomip %%st(0), %%st"
+                     : : "m"(kSix), "m"(kOne) : "memory", "cc", "st(6)", "st(7)");
+        break;
+    }
+#else
+    (void)status;
 #endif
   }
 
@@ -226,9 +287,12 @@ class Hardware {
     // A short plain decimal ±m/10^f (f ≤ 19): m and 10^f = 5^f·2^f are exact
     // in T (m < 2^53, 5^19 < 2^53 for double; m < 10^19 < 2^64 for long
     // double), so one division rounds to nearest as MPFR does; the quotient
-    // is zero or at least 10^-19, a normal number.
+    // is zero or at least 10^-19, a normal number. An integer (f = 0) is m
+    // itself: the division by 10^0 = 1 is exact, and skipping it saves an
+    // x87 division.
     if (ShortDecimal d; scan_short_decimal(text, d) && (kBits == 64 || d.m < (1ull << 53))) {
-      const T v = static_cast<T>(d.m) / kPowersOfTen[d.fraction];
+      const T m = static_cast<T>(d.m);
+      const T v = d.fraction == 0 ? m : m / kPowersOfTen[d.fraction];
       x = d.negative ? -v : v;
       return true;
     }
@@ -300,7 +364,13 @@ class Hardware {
   static bool may_equal(T a, T b) { return a == b; }
   static bool equal(T a, T b) { return std::signbit(a) == std::signbit(b); }
 
-  bool fault() const { return hypotOverflow_ || FpState::raised(kBits == 64); }
+  // At 53 bits every number is in SSE. At 64 bits every number is in the
+  // x87 unit, and the only SSE arithmetic is double code that runs the same
+  // on both paths (the exact cubic bound) or inside hypot, which checks its
+  // own result: only the x87 flags can show a value that left the format.
+  bool fault() const {
+    return hypotOverflow_ || (kBits == 64 ? FpState::raised_x87() : FpState::raised(false));
+  }
 
  private:
   bool hypotOverflow_ = false;

@@ -210,6 +210,64 @@ TEST(HardwarePath, KeepsTheCallersFloatingPointState) {
   }
 }
 
+// Loads the x87 status word: flags and condition codes as given, the
+// register stack top kept (the only way to write the status word).
+void set_x87_status(unsigned short status) {
+  struct { unsigned short control, unused0, status, unused1, tag, unused2; unsigned int pointers[4]; } env;
+  asm volatile("fnstenv %0" : "=m"(env));
+  env.status = static_cast<unsigned short>((env.status & 0x3800) | (status & ~0x3800));
+  asm volatile("fldenv %0" : : "m"(env));
+}
+
+// Every combination of the x87 condition codes C3 C2 C1 C0, with no flag
+// and with the precision flag set, comes back exactly (the whole status
+// word, the control word and the MXCSR) from a 64-bit call on the hardware
+// path, one that falls back to MPFR and one that fails, and from 53-bit
+// calls that fall back or fail. The restore sets most of these states by
+// instructions that write the codes and checks the result; the others go
+// through the whole environment.
+TEST(HardwarePath, KeepsEveryX87StatusOfTheCaller) {
+  const KernelEntry& mandelbrot = kKernels[0];
+  const char* calm[] = {"0", "0", "-0.7454", "0.1130"};
+  const char* overflowing64[] = {"1e2470", "0", "0.25", "0"};
+  const char* overflowing53[] = {"1e155", "0", "0.25", "0"};
+  const char* bad[] = {"0", "0", "abc", "0"};
+  struct Call { const char* const* text; int bits; bool hardware; };
+  const Call calls[] = {{calm, 64, true}, {overflowing64, 64, false}, {bad, 64, false},
+                        {overflowing53, 53, false}, {bad, 53, false}};
+  std::vector<Count> expected;
+  for (const Call& c : calls) {
+    expected.push_back(test::captured([&] { return mandelbrot.run_mpfr(c.text, 200, c.bits); }).first);
+    Count hardware = -1;
+    EXPECT_EQ(mandelbrot.run_hardware(c.text, 200, c.bits, &hardware), c.hardware) << c.bits;
+  }
+  constexpr unsigned short kCodes[] = {0x0100, 0x0200, 0x0400, 0x4000};  // C0, C1, C2, C3
+  const unsigned short pc53 = 0x0a7f;  // x87: all masked, 53-bit precision, upward
+  for (std::size_t i = 0; i < std::size(calls); ++i) {
+    for (unsigned short flags : {0x00, 0x20}) {
+      for (unsigned combination = 0; combination < 16; ++combination) {
+        unsigned short status = flags;
+        for (int bit = 0; bit < 4; ++bit) {
+          if (combination & (1u << bit)) status |= kCodes[bit];
+        }
+        std::fesetround(FE_DOWNWARD);
+        asm volatile("fldcw %0" : : "m"(pc53));
+        set_x87_status(status);
+        const FpWords before = FpWords::now();
+        const Count count =
+            test::captured([&] { return mandelbrot.run(calls[i].text, 200, calls[i].bits); }).first;
+        const FpWords after = FpWords::now();
+        std::fesetenv(FE_DFL_ENV);
+        EXPECT_EQ(before.status & ~0x3800, status) << "the test set the status word";
+        EXPECT_EQ(count, expected[i]) << i;
+        EXPECT_TRUE(before == after) << "call " << i << std::hex << " status " << before.status << "/"
+                                     << after.status << " control " << before.control << "/"
+                                     << after.control << " mxcsr " << before.mxcsr << "/" << after.mxcsr;
+      }
+    }
+  }
+}
+
 // What the hardware conversion of text gives, or nothing when it declines.
 template <class T>
 bool hardware_value(const char* text, T& x) {
