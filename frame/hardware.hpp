@@ -178,8 +178,11 @@ class FpState {
   // sets the class of st(0) (normal 010, infinite 011) and fucomip pops it
   // leaving C3 C2 C0 unaffected, C1 0; fprem of 6 by 1 sets C0, C3, C1 to
   // the quotient's bits 2, 1, 0 and C2 to 0 (complete): 101, then C1 0 again.
+  // Clang has no clobber that reserves free slots at the bottom of the
+  // register stack, so its builds set nothing here and take the whole
+  // environment whenever the codes differ.
   static void set_condition_codes(unsigned short status) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(__clang__)
     static constexpr long double kZero = 0, kOne = 1, kSix = 6,
                                  kInfinity = std::numeric_limits<long double>::infinity(),
                                  kQuietNaN = std::numeric_limits<long double>::quiet_NaN();
