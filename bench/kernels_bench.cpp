@@ -15,7 +15,8 @@
 //                            MPFR at 53 and 64 bits, in alternation; "ratio"
 //                            is hardware ÷ MPFR
 //   hwcall0/<tag>/<bits>     a whole call at cap 0 with the hardware path and
-//                            in MPFR alone, in alternation; the same ratio
+//                            in MPFR alone, in alternating batches of 16
+//                            calls; the same ratio
 //   detectpair/<tag>/<bits>  whole calls with and without cycle detection on a
 //                            point that escapes after a few thousand passes,
 //                            in alternation; its counter "ratio" is with ÷
@@ -273,8 +274,16 @@ void BM_HardwareCall(benchmark::State& state, const pv::KernelEntry* entry) {
     state.SkipWithError("the hardware path declined the call");
     return;
   }
-  time_pair(state, [&] { return entry->run(text, 0, bits) == 0; },
-            [&] { return entry->run_mpfr(text, 0, bits) == 0; }, 1);
+  // Timed kCallBatch calls at a time: one clock reading costs about 30 ns
+  // here, a noticeable part of a 100 ns call, on both sides of the ratio.
+  constexpr int kCallBatch = 16;
+  const auto batch = [&](auto call) {
+    bool ok = true;
+    for (int i = 0; i < kCallBatch; ++i) ok = call(text, 0, bits) == 0 && ok;
+    return ok;
+  };
+  time_pair(state, [&] { return batch(entry->run); }, [&] { return batch(entry->run_mpfr); },
+            kCallBatch);
 }
 
 template <class B>
