@@ -11,9 +11,10 @@
 //   callN/<tag>/<bits>       a whole call at cap kNumPasses - 1, for kernels in
 //                            the registry that have no struct benchmark here;
 //                            (callN - call0) / (kNumPasses - 1) is a pass
-//   hwpass/<tag>/<bits>      the kernel's pass in hardware arithmetic and in
-//                            MPFR at 53 and 64 bits, in alternation; "ratio"
-//                            is hardware ÷ MPFR
+//   hwpass/<tag>/<bits>      a pass of the call as it ships (cycle detection
+//                            on) with the hardware path and in MPFR alone at
+//                            53 and 64 bits, on a point that escapes late, in
+//                            alternation; "ratio" is hardware ÷ MPFR
 //   hwcall0/<tag>/<bits>     a whole call at cap 0 with the hardware path and
 //                            in MPFR alone, in alternating batches of 16
 //                            calls; the same ratio
@@ -209,14 +210,16 @@ void BM_DetectPair(benchmark::State& state, const pv::KernelEntry* entry) {
   state.counters["ratio"] = detectNs / exhaustiveNs;
 }
 
-// The hardware path against MPFR at 53 and 64 bits. hwpass: kHardwarePasses
-// passes of one kernel struct in its hardware arithmetic (inside the
-// floating-point state the frame sets up) and in MPFR, in alternating order;
-// counters hw_ns and mpfr_ns per pass, ratio hw ÷ mpfr. hwcall0: whole calls
-// at cap 0 through the registry, the call as built (hardware) against the
-// MPFR-only call, in alternation; counters per call and the same ratio.
-constexpr Count kHardwarePasses = 2000;
-
+// The hardware path against MPFR at 53 and 64 bits, both as the registry's
+// whole calls: the call as built (hardware path, cycle detection as shipped)
+// against the MPFR-only call, in alternating order, so that drifts of clock
+// speed and load hit both alike. hwpass: on the kernel's late-escaping point,
+// whose orbit never repeats, so that detection compares on every stride and
+// never stops early; counters hw_ns and mpfr_ns per pass (count + 1 escape
+// tests), ratio hw ÷ mpfr. The fixed cost of a call is included on both
+// sides; the hardware path's is the larger share of its call, so the ratio
+// is at most a little above the loop's own. hwcall0: the same calls at
+// cap 0; counters per call and the same ratio.
 template <class F, class G>
 void time_pair(benchmark::State& state, F&& hw, G&& mpfr, double per) {
   using Clock = std::chrono::steady_clock;
@@ -245,25 +248,26 @@ void time_pair(benchmark::State& state, F&& hw, G&& mpfr, double per) {
   state.counters["ratio"] = hwNs / mpfrNs;
 }
 
-template <template <class> class K>
-void BM_HardwarePass(benchmark::State& state) {
+void BM_HardwarePass(benchmark::State& state, const pv::KernelEntry* entry) {
   const int bits = static_cast<int>(state.range(0));
-  const char* const* text = pv::bench::calm_point(pv::kStringCount<K<pv::Mpfr>>);
-  pv::bench::Prepared<K> mpfr(text, bits);
-  const pv::FpState fp(bits == 64);
-  const auto run = [&](auto& hw) {
-    time_pair(state, [&] { return hw.iterate(kHardwarePasses - 1) == kHardwarePasses - 1; },
-              [&] { return mpfr.iterate(kHardwarePasses - 1) == kHardwarePasses - 1; },
-              kHardwarePasses);
-    if (hw.a.fault()) state.SkipWithError("the hardware arithmetic faulted");
-  };
-  if (bits == 53) {
-    pv::bench::Prepared<K, pv::Hardware<double>> hw(text, bits);
-    run(hw);
-  } else {
-    pv::bench::Prepared<K, pv::Hardware<long double>> hw(text, bits);
-    run(hw);
+  const char* const* text = pv::bench::escaping_point(entry->tag);
+  if (text == nullptr) {
+    state.SkipWithError("no escaping point for this kernel");
+    return;
   }
+  const Count expected = entry->run_mpfr(text, kEscapeCap, bits);
+  Count taken = -1;
+  if (expected < 0 || expected >= kEscapeCap) {
+    state.SkipWithError("the escaping point does not escape");
+    return;
+  }
+  if (!entry->run_hardware(text, kEscapeCap, bits, &taken) || taken != expected) {
+    state.SkipWithError("the hardware path declined the call or differs");
+    return;
+  }
+  state.counters["passes"] = expected + 1.0;
+  time_pair(state, [&] { return entry->run(text, kEscapeCap, bits) == expected; },
+            [&] { return entry->run_mpfr(text, kEscapeCap, bits) == expected; }, expected + 1.0);
 }
 
 void BM_HardwareCall(benchmark::State& state, const pv::KernelEntry* entry) {
@@ -311,10 +315,6 @@ void register_all() {
   std::set<std::string> withStruct;
   pv::bench::for_each_kernel([&withStruct](auto kernel) {
     register_pass<decltype(kernel)::template Kernel>(withStruct, kernel.tag);
-    auto* hw = benchmark::RegisterBenchmark(("hwpass/" + std::string(kernel.tag)).c_str(),
-                                            BM_HardwarePass<decltype(kernel)::template Kernel>);
-    for (int bits : {53, 64}) hw->Arg(bits);
-    with_stats(hw->UseManualTime(), kRepetitions);
   });
 
   for (auto* b : {benchmark::RegisterBenchmark("floor/exact", BM_Floor<pv::bench::FloorForm::kExact>),
@@ -349,6 +349,9 @@ void register_all() {
       for (int bits : kKernelBits) n->Arg(bits);
       with_stats(n, kRepetitions);
     }
+    auto* pass = benchmark::RegisterBenchmark(("hwpass/" + tag).c_str(), BM_HardwarePass, &e);
+    for (int bits : {53, 64}) pass->Arg(bits);
+    with_stats(pass->UseManualTime(), kRepetitions);
     auto* hw = benchmark::RegisterBenchmark(("hwcall0/" + tag).c_str(), BM_HardwareCall, &e);
     for (int bits : {53, 64}) hw->Arg(bits);
     with_stats(hw->UseManualTime(), kRepetitions);

@@ -44,6 +44,12 @@ inline constexpr bool kDetectCycles = PV_DETECT_CYCLES != 0;
 
 using Count = std::int32_t;  // jint
 
+#if defined(__GNUC__) || defined(__clang__)
+#define PV_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define PV_ALWAYS_INLINE inline
+#endif
+
 inline constexpr Count kResultRuntimeError = -1047;
 inline constexpr Count kResultUnknownError = -1046;
 
@@ -166,22 +172,30 @@ struct Checkpoint {
   Num<A> x[S];
 
   template <class F> void numbers(F&& f) { expand(f, std::make_index_sequence<S>{}); }
-  void store(A& a, const std::array<Num<A>*, S>& state) {
-    for (std::size_t i = 0; i < S; ++i) a.copy(x[i], *state[i]);
+  // Both are unrolled over the state at compile time and always inlined:
+  // a call that took the state's addresses would keep a kernel whose
+  // numbers could live in registers (frame/hardware.hpp) in memory.
+  PV_ALWAYS_INLINE void store(A& a, const std::array<Num<A>*, S>& state) {
+    store(a, state, std::make_index_sequence<S>{});
   }
   // Bit for bit: NaN equals nothing, and the sign of zero counts. The cheap
   // test runs over every component first, which settles almost every pass.
-  bool equals(A& a, const std::array<Num<A>*, S>& state) const {
-    for (std::size_t i = 0; i < S; ++i) {
-      if (!a.may_equal(x[i], *state[i])) return false;
-    }
-    for (std::size_t i = 0; i < S; ++i) {
-      if (!a.equal(x[i], *state[i])) return false;
-    }
-    return true;
+  PV_ALWAYS_INLINE bool equals(A& a, const std::array<Num<A>*, S>& state) const {
+    return equals(a, state, std::make_index_sequence<S>{});
   }
 
  private:
+  template <std::size_t... I>
+  PV_ALWAYS_INLINE void store(A& a, const std::array<Num<A>*, S>& state,
+                              std::index_sequence<I...>) {
+    (a.copy(x[I], *std::get<I>(state)), ...);
+  }
+  template <std::size_t... I>
+  PV_ALWAYS_INLINE bool equals(A& a, const std::array<Num<A>*, S>& state,
+                               std::index_sequence<I...>) const {
+    return (a.may_equal(x[I], *std::get<I>(state)) && ...) &&
+           (a.equal(x[I], *std::get<I>(state)) && ...);
+  }
   template <class F, std::size_t... I>
   void expand(F& f, std::index_sequence<I...>) { f(x[I]...); }
 };
@@ -232,6 +246,24 @@ inline Count iterate(K& k, A& a, NoCheckpoint<A, S>&, Count maxIterations) {
   return iterate(k, a, maxIterations);
 }
 
+// The loop as iterate runs it. Where the numbers are machine floating-point
+// values, it runs on a copy of the kernel made here: the kernel's own
+// numbers have had their addresses taken (parsing, state()), so the
+// compiler keeps them in memory, and every pass would store its results
+// there (for x87 long doubles, slow 80-bit stores), while the copy's
+// numbers can stay in registers. The copy is exact and the loop the same
+// code, so the count is the same; the kernel keeps its state from before
+// the loop, which no caller reads.
+template <class K, class A, class C>
+inline Count run_loop(K& k, A& a, C& saved, Count maxIterations) {
+  if constexpr (std::is_floating_point_v<Num<A>>) {
+    K copy = k;
+    return iterate(copy, a, saved, maxIterations);
+  } else {
+    return iterate(k, a, saved, maxIterations);
+  }
+}
+
 // The call in arithmetic A on strings already checked for null: numbers,
 // constants, parsing, setup and loop. Empty when A declines the call (a
 // string it does not take, or a fault), after which the caller redoes the
@@ -263,7 +295,7 @@ std::optional<Count> compute(A& a, const Strings<K<A>>& text, Count maxIteration
       k.setup(a);
       // No squared norm exceeds a bound of +inf or NaN (an infinite or NaN
       // parameter): the result is the cap, whatever the passes would do.
-      count = a.is_number(k.escape_bound()) ? iterate(k, a, saved, maxIterations) : maxIterations;
+      count = a.is_number(k.escape_bound()) ? run_loop(k, a, saved, maxIterations) : maxIterations;
     }
     if (!taken || a.fault()) count.reset();
   } catch (const std::runtime_error& e) {
