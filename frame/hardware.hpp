@@ -361,7 +361,18 @@ class Hardware {
   }
 
   static bool greater(T a, T b) { return a > b; }
-  static bool is_number(T a) { return std::isfinite(a); }
+  // In long double, x − x: +0 for every finite x, NaN for ±inf and NaN. It
+  // stays in registers, where comparing with the largest finite number
+  // would load an 80-bit constant on every pass. For an infinity it raises
+  // invalid, which changes nothing: an infinity here comes only from an
+  // overflow, already flagged, or from hypot, which faults.
+  static bool is_number(T a) {
+    if constexpr (kBits == 64) {
+      return a - a == 0;
+    } else {
+      return std::isfinite(a);
+    }
+  }
   // Equal values, then equal signs: bit for bit, since neither format has
   // two encodings of one value other than ±0, and NaN equals nothing.
   static bool may_equal(T a, T b) { return a == b; }
