@@ -487,8 +487,9 @@ def main():
     # The hardware path.
     w("## The hardware path at 53 and 64 bits\n")
     w("53-bit calls run in `double`, 64-bit calls in x87 `long double`, every count MPFR's "
-      "(`frame/hardware.hpp`). *Pass*: kernel passes in the hardware arithmetic against the "
-      "same struct in MPFR (`hwpass`), in alternation, ns per pass. *Call at cap 0*: the "
+      "(`frame/hardware.hpp`). *Pass*: the registry's whole call as built (cycle detection on) "
+      "against the MPFR-only call on each kernel's late-escaping point, whose orbit never "
+      "repeats (`hwpass`), in alternation, ns per escape test. *Call at cap 0*: the "
       "registry's whole call against the MPFR-only call (`hwcall0`), in alternation, ns per "
       f"call. Goals: a pass at most {HW_PASS_GOAL:g} of MPFR's, a call at cap 0 at most "
       f"{HW_CALL_GOAL:g} of MPFR's.\n")
