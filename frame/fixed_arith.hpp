@@ -49,7 +49,9 @@ class FixedWidth {
   FixedWidth(const FixedWidth&) = delete;
   FixedWidth& operator=(const FixedWidth&) = delete;
 
-  template <class... X> static void init(X&... x) { (set_zero(x), ...); }
+  template <class... X> inline __attribute__((always_inline)) static void init(X&... x) {
+    (set_zero(x), ...);
+  }
   template <class... X> static void clear(X&...) {}
 
   bool parse(Num& x, const char* text) {

@@ -208,37 +208,78 @@ struct NoCheckpoint {
 template <class K>
 inline constexpr std::size_t kStateSize = std::tuple_size_v<decltype(std::declval<K&>().state())>;
 
-// The loop with Brent's cycle detection. The map is a function of the state
-// alone, so once the state after a step equals a saved one the orbit repeats
-// passes that did not escape: none ever will, and the result is the cap,
-// exactly as if every pass had run. The state is compared after every
-// kCycleStride-th step only: those states are the orbit of the map applied
-// kCycleStride times, which repeats exactly when the orbit itself does, so
-// every cycle is still found, a few passes later at most, and orbits that
-// never repeat pay for a comparison on a quarter of their passes. The first
-// checkpoint is kept for 4 comparisons (16 passes), so that orbits which
-// escape early store few checkpoints.
-inline constexpr Count kCycleStride = 4;
+// The loop with cycle detection (Brent's method, with windows that grow by a
+// quarter). The map is a function of the state alone, so once the state
+// after a step equals a saved one the orbit repeats passes that did not
+// escape: none ever will, and the result is the cap, exactly as if every
+// pass had run.
+//
+// The passes run in blocks of s = kCycleStride, each pass exactly as in the
+// loop without detection, and the state is looked at only between blocks:
+// the states seen there, y_j = z_(j·s) for j >= 1, are the orbit of the map
+// applied s times. If z repeats from z_m on with period p, y repeats from
+// y_j0 on, j0 the least j >= 1 with j·s >= m, with a period q that divides p.
+// The schedule on y: y_1 is saved without a comparison; checkpoint k, y_c(k),
+// is compared with the next w(k) states and then replaced by the last of
+// them: c(0) = 1, w(0) = 4, c(k+1) = c(k) + w(k), w(k+1) = w(k) + ceil(w(k)/4).
+// A checkpoint with c(k) >= j0 and w(k) >= q matches the q-th state after
+// it, so every cycle is found. How soon: w(k+1) lies between 1.25·w(k) and
+// 1.25·w(k) + 0.75, so by induction c(k) <= 4·w(k), and w(k) <= c(k) for
+// k >= 1. Take the least k with both conditions: if k = 0 the match is at
+// j <= 1 + q; else k - 1 failed one of them, and either c(k-1) < j0 and the
+// match is at j <= c(k-1) + w(k-1) + q <= max(2·j0, 5) + q, or w(k-1) < q and
+// it is at j <= 4·w(k) + q < 6·q + 3. So detection takes at most
+// s·(max(2·j0, 5·q + 3, 5) + q) passes, about twice the pass where the cycle
+// starts or 6·s times its period. For short periods the match follows the
+// first checkpoint at or after j0, and as c(k+1)/c(k) tends to 1.25 that
+// lies about a quarter past j0 (doubling windows would give up to twice):
+// most of what interior points cost. A call
+// with a cap below 2·s, or an orbit that escapes within the first block,
+// stores no checkpoint; the last block up to the cap has no check, which
+// could not change the result; the others pay one comparison per s passes,
+// which the first number settles almost always.
+inline constexpr Count kCycleStride = 8;
+inline constexpr std::int64_t kFirstWindow = 4;  // w(0)
+
+// Passes first..last of the loop, each as in the loop without detection:
+// the result when the loop ends in them (an escape, or no escape possible),
+// else -1, with the state after the step of pass last.
+template <class K, class A>
+inline Count run_passes(K& k, A& a, Count first, Count last, Count maxIterations) {
+  for (Count pass = first;; ++pass) {
+    if (k.escapes(a)) return pass;
+    if (cannot_escape(k, a)) return maxIterations;
+    k.step(a);
+    if (pass == last) return -1;
+  }
+}
 
 template <class K, class A, std::size_t S>
 inline Count iterate(K& k, A& a, Checkpoint<A, S>& saved, Count maxIterations) {
   if (maxIterations < 0) return maxIterations;
-  const std::array<Num<A>*, S> state = k.state();
-  saved.store(a, state);
-  std::int64_t power = 4, distance = 0;
-  for (Count pass = 0;; ++pass) {
-    if (k.escapes(a)) return pass;
-    if (cannot_escape(k, a)) return maxIterations;
-    k.step(a);
-    if (pass == maxIterations) return maxIterations;
-    if (pass % kCycleStride != kCycleStride - 1) continue;
-    if (saved.equals(a, state)) return maxIterations;
-    if (++distance == power) {
-      saved.store(a, state);
-      power *= 2;
-      distance = 0;
+  constexpr Count s = kCycleStride;
+  Count first = 0;
+  if (maxIterations >= 2 * s) {
+    const std::array<Num<A>*, S> state = k.state();
+    if (const Count end = run_passes(k, a, 0, s - 1, maxIterations); end >= 0) return end;
+    saved.store(a, state);
+    std::int64_t window = kFirstWindow, left = kFirstWindow;
+    // The blocks that end before the last pass, each followed by a check.
+    for (first = s; first <= maxIterations - s; first += s) {
+      if (const Count end = run_passes(k, a, first, first + (s - 1), maxIterations); end >= 0) {
+        return end;
+      }
+      if (saved.equals(a, state)) return maxIterations;
+      if (--left == 0) {
+        saved.store(a, state);
+        window += (window + 3) / 4;
+        left = window;
+      }
     }
   }
+  // The passes up to the cap, after which no check could change the result.
+  const Count end = run_passes(k, a, first, maxIterations, maxIterations);
+  return end >= 0 ? end : maxIterations;
 }
 
 template <class K, class A, std::size_t S>

@@ -1,5 +1,8 @@
 // Exact cycle detection changes no count, only the time.
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
@@ -18,7 +21,7 @@ TEST(CycleDetection, EveryKernelCountsTheSameWithAndWithoutIt) {
   // Low precisions round orbits onto short cycles quickly; caps include the
   // awkward ones around the checkpoint distances.
   const int precisions[] = {1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 53, 80, 128};
-  const Count caps[] = {-3, 0, 1, 2, 3, 4, 7, 8, 63, 64, 65, 300};
+  const Count caps[] = {-3, 0, 1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 63, 64, 65, 300};
   for (const KernelEntry& k : kKernels) {
     for (int i = 0; i < 600; ++i) {
       std::vector<std::string> text(k.strings);
@@ -34,6 +37,94 @@ TEST(CycleDetection, EveryKernelCountsTheSameWithAndWithoutIt) {
       ASSERT_EQ(k.run_detecting(ptrs.data(), cap, prec), k.run_exhaustive(ptrs.data(), cap, prec))
           << k.tag << " at " << prec << " bits, cap " << cap << ", first string " << text[0];
     }
+  }
+}
+
+// A stand-in kernel on integer states, to follow the detecting loop pass by
+// pass: each of its two numbers runs up a tail and then round a cycle.
+struct Integers {
+  using Num = std::int64_t;
+  static void copy(Num& x, const Num& a) { x = a; }
+  static bool may_equal(Num a, Num b) { return a == b; }
+  static bool equal(Num, Num) { return true; }
+};
+struct Path {
+  std::int64_t tail = 0, period = 0;  // period 0: never repeats
+  std::int64_t next(std::int64_t x) const {
+    return period == 0 || x + 1 < tail + period ? x + 1 : tail;
+  }
+};
+struct PathKernel {
+  Path first, second;
+  std::int64_t u = 0, v = 0, passes = 0, escapeAt = -1;
+  bool escapes(Integers&) { return passes++ == escapeAt; }
+  void step(Integers&) {
+    u = first.next(u);
+    v = second.next(v);
+  }
+  std::array<std::int64_t*, 2> state() { return {&u, &v}; }
+};
+
+Count detecting(PathKernel& k, Count cap) {
+  Integers a;
+  Checkpoint<Integers, 2> saved;
+  return iterate(k, a, saved, cap);
+}
+
+TEST(CycleDetection, LoopRunsThePassesOfTheLoopWithoutItWhenNothingRepeats) {
+  // Every cap and escape around the first blocks and the cap's own block.
+  constexpr Count s = kCycleStride;
+  std::vector<Count> caps = {100, 1000, INT32_MAX};
+  for (Count cap = 0; cap <= 4 * s + 3; ++cap) caps.push_back(cap);
+  std::vector<std::int64_t> escapes = {-1, 99, 100, 999, 1000};
+  for (std::int64_t e = 0; e <= 4 * s + 3; ++e) escapes.push_back(e);
+  for (Count cap : caps) {
+    for (std::int64_t e : escapes) {
+      if (cap == INT32_MAX && e < 0) continue;
+      PathKernel with, without;
+      with.escapeAt = without.escapeAt = e;
+      NoCheckpoint<Integers, 2> none;
+      Integers a;
+      EXPECT_EQ(detecting(with, cap), iterate(without, a, none, cap)) << cap << " " << e;
+      EXPECT_EQ(with.passes, without.passes) << cap << " " << e;
+      EXPECT_EQ(with.u, without.u) << cap << " " << e;
+    }
+  }
+}
+
+TEST(CycleDetection, FindsEveryCycleWithinTheBoundOfTheLoopsComment) {
+  // A cycle of period p from pass m on is found within
+  // s·(max(2·j0, 5·p + 3, 5) + p) passes, j0 = max(1, ceil(m / s)): every
+  // tail and period up to some hundreds, periods that do not divide the
+  // stride and cycles that start late included.
+  constexpr std::int64_t s = kCycleStride;
+  constexpr Count kCap = 10'000'000;
+  const auto check = [&](Path first, Path second, std::int64_t m, std::int64_t p) {
+    PathKernel k;
+    k.first = first;
+    k.second = second;
+    const std::int64_t j0 = std::max<std::int64_t>(1, (m + s - 1) / s);
+    const std::int64_t bound = s * (std::max({2 * j0, 5 * p + 3, std::int64_t{5}}) + p);
+    ASSERT_EQ(detecting(k, kCap), kCap) << m << " " << p;
+    ASSERT_LE(k.passes, bound) << "tail " << m << ", period " << p;
+  };
+  for (std::int64_t m = 0; m <= 150; ++m) {
+    for (std::int64_t p = 1; p <= 40; ++p) check({m, p}, {m, p}, m, p);
+  }
+  for (const auto& [m, p] : {std::pair<std::int64_t, std::int64_t>{5000, 1}, {5001, 3}, {20000, 7},
+                             {0, 1000}, {333, 2999}}) {
+    check({m, p}, {m, p}, m, p);
+  }
+  // The state repeats only when both numbers do: tail 40, period lcm(3, 5).
+  check({40, 3}, {0, 5}, 40, 15);
+}
+
+TEST(CycleDetection, AStateRepeatingInOneNumberOnlyIsNoCycle) {
+  for (int which = 0; which < 2; ++which) {
+    PathKernel k;
+    (which == 0 ? k.first : k.second) = Path{0, 3};
+    k.escapeAt = 700;
+    EXPECT_EQ(detecting(k, 1000), 700) << which;
   }
 }
 
