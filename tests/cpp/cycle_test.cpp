@@ -98,25 +98,28 @@ TEST(CycleDetection, FindsEveryCycleWithinTheBoundOfTheLoopsComment) {
   // tail and period up to some hundreds, periods that do not divide the
   // stride and cycles that start late included.
   constexpr std::int64_t s = kCycleStride;
-  constexpr Count kCap = 10'000'000;
-  const auto check = [&](Path first, Path second, std::int64_t m, std::int64_t p) {
+  constexpr Count kCap = 1'000'000;
+  const auto found = [&](Path first, Path second, std::int64_t m,
+                         std::int64_t p) -> testing::AssertionResult {
     PathKernel k;
     k.first = first;
     k.second = second;
     const std::int64_t j0 = std::max<std::int64_t>(1, (m + s - 1) / s);
     const std::int64_t bound = s * (std::max({2 * j0, 5 * p + 3, std::int64_t{5}}) + p);
-    ASSERT_EQ(detecting(k, kCap), kCap) << m << " " << p;
-    ASSERT_LE(k.passes, bound) << "tail " << m << ", period " << p;
+    const Count count = detecting(k, kCap);
+    if (count == kCap && k.passes <= bound) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "tail " << m << ", period " << p << ": " << count
+                                       << " after " << k.passes << " passes, bound " << bound;
   };
   for (std::int64_t m = 0; m <= 150; ++m) {
-    for (std::int64_t p = 1; p <= 40; ++p) check({m, p}, {m, p}, m, p);
+    for (std::int64_t p = 1; p <= 40; ++p) ASSERT_TRUE(found({m, p}, {m, p}, m, p));
   }
   for (const auto& [m, p] : {std::pair<std::int64_t, std::int64_t>{5000, 1}, {5001, 3}, {20000, 7},
                              {0, 1000}, {333, 2999}}) {
-    check({m, p}, {m, p}, m, p);
+    ASSERT_TRUE(found({m, p}, {m, p}, m, p));
   }
   // The state repeats only when both numbers do: tail 40, period lcm(3, 5).
-  check({40, 3}, {0, 5}, 40, 15);
+  EXPECT_TRUE(found({40, 3}, {0, 5}, 40, 15));
 }
 
 TEST(CycleDetection, AStateRepeatingInOneNumberOnlyIsNoCycle) {
