@@ -196,8 +196,7 @@ class Arith {
       return az ? b.neg : !a.neg;
     }
     if (a.neg != b.neg) return b.neg;
-    const int c = compare_magnitude(a, b);
-    return a.neg ? c < 0 : c > 0;
+    return a.neg ? magnitude_greater(b, a) : magnitude_greater(a, b);
   }
 
  private:
@@ -239,6 +238,15 @@ class Arith {
     check(r);
   }
 
+  // |a| > |b| for nonzero a and b, as compare_magnitude(a, b) > 0, in
+  // branches the compiler lays out without materialising the sign.
+  static PV_FW_INLINE bool magnitude_greater(const Num& a, const Num& b) {
+    if (a.e != b.e) return a.e > b.e;
+    for (int i = N - 1; i >= 0; --i) {
+      if (a.m[i] != b.m[i]) return a.m[i] > b.m[i];
+    }
+    return false;
+  }
   // −1, 0, 1 as |a| is below, equal to or above |b|; both nonzero.
   static int compare_magnitude(const Num& a, const Num& b) {
     if (a.e != b.e) return a.e < b.e ? -1 : 1;

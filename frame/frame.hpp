@@ -233,11 +233,10 @@ inline constexpr std::size_t kStateSize = std::tuple_size_v<decltype(std::declva
 // starts or 6·s times its period. For short periods the match follows the
 // first checkpoint at or after j0, and as c(k+1)/c(k) tends to 1.25 that
 // lies about a quarter past j0 (doubling windows would give up to twice):
-// most of what interior points cost. A call
-// with a cap below 2·s, or an orbit that escapes within the first block,
-// stores no checkpoint; the last block up to the cap has no check, which
-// could not change the result; the others pay one comparison per s passes,
-// which the first number settles almost always.
+// most of what interior points cost. An orbit that ends within the first
+// block stores no checkpoint, the block that ends at the cap is followed by
+// no check (none could change the result), and the others pay one
+// comparison per s passes, which the first number settles almost always.
 inline constexpr Count kCycleStride = 8;
 inline constexpr std::int64_t kFirstWindow = 4;  // w(0)
 
@@ -258,28 +257,24 @@ template <class K, class A, std::size_t S>
 inline Count iterate(K& k, A& a, Checkpoint<A, S>& saved, Count maxIterations) {
   if (maxIterations < 0) return maxIterations;
   constexpr Count s = kCycleStride;
-  Count first = 0;
-  if (maxIterations >= 2 * s) {
-    const std::array<Num<A>*, S> state = k.state();
-    if (const Count end = run_passes(k, a, 0, s - 1, maxIterations); end >= 0) return end;
-    saved.store(a, state);
-    std::int64_t window = kFirstWindow, left = kFirstWindow;
-    // The blocks that end before the last pass, each followed by a check.
-    for (first = s; first <= maxIterations - s; first += s) {
-      if (const Count end = run_passes(k, a, first, first + (s - 1), maxIterations); end >= 0) {
-        return end;
-      }
+  const std::array<Num<A>*, S> state = k.state();
+  std::int64_t window = kFirstWindow, left = 0;  // left == 0: no checkpoint yet
+  // One call site of the passes, so that the kernel's pass is inlined as in
+  // the loop without detection.
+  for (Count first = 0;;) {
+    // The block's last pass, without overflow at a cap of INT32_MAX.
+    const Count last = maxIterations - first < s ? maxIterations : first + (s - 1);
+    if (const Count end = run_passes(k, a, first, last, maxIterations); end >= 0) return end;
+    if (last == maxIterations) return maxIterations;
+    first = last + 1;
+    if (left != 0) {
       if (saved.equals(a, state)) return maxIterations;
-      if (--left == 0) {
-        saved.store(a, state);
-        window += (window + 3) / 4;
-        left = window;
-      }
+      if (--left != 0) continue;
+      window += (window + 3) / 4;
     }
+    saved.store(a, state);
+    left = window;
   }
-  // The passes up to the cap, after which no check could change the result.
-  const Count end = run_passes(k, a, first, maxIterations, maxIterations);
-  return end >= 0 ? end : maxIterations;
 }
 
 template <class K, class A, std::size_t S>
