@@ -362,15 +362,16 @@ def main():
 
     # Cycle detection.
     w("## Cycle detection\n")
-    w("With detection the loop keeps a checkpoint of the state (Brent's method), compares the "
-      "state with it after every step and returns the cap at the first exact repeat; without it "
+    w("With detection the loop keeps a checkpoint of the state (Brent's method, with windows "
+      "that grow by a quarter), compares the state with it after every eighth step and returns "
+      "the cap at the first exact repeat; without it "
       "every pass up to the cap runs. The libraries are built with it "
       "(`PV_CYCLE_DETECTION`, see Machine); the registry's `run_detecting` and "
       "`run_exhaustive` make the same call with detection forced on and off.\n")
 
     w("### What the check costs on escaping points\n")
     w("A point that escapes never repeats a state, so detection cannot cut it short and only "
-      "its cost shows: the comparison after every pass and the checkpoint moves. Each kernel "
+      "its cost shows: the comparison after every eighth pass and the checkpoint moves. Each kernel "
       "runs on a point just outside its main component that escapes after a few thousand "
       "passes at every precision (`escaping_point` in `bench/points.hpp`; the benchmark checks "
       "that it escapes and that both calls return the same count). Time: whole calls, with and "
