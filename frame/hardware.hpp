@@ -12,8 +12,8 @@
 // that makes a NaN from numbers. The call is therefore redone in MPFR when
 // a flag is raised, when a string is not a plain decimal that converts to a
 // normal number (or to zero from all-zero digits), and when the one
-// magnitude not formed from basic operations (hypot, computed in MPFR)
-// overflows the format.
+// magnitude not formed from basic operations (hypot, correctly rounded in
+// frame/hypot.hpp or else computed in MPFR) overflows the format.
 #pragma once
 
 #include <mpfr.h>
@@ -31,6 +31,7 @@
 #endif
 
 #include "frame/arithmetic.hpp"
+#include "frame/hypot.hpp"
 
 // The hardware path at 53 and 64 bits; the build can turn it off.
 #ifndef PV_HARDWARE_ARITHMETIC
@@ -330,13 +331,18 @@ class Hardware {
   static void sqr(T& x, T a) { x = a * a; }
   static void sqrt(T& x, T a) { x = std::sqrt(a); }
   static void twice(T& x, T a) { x = a * 2; }
-  // hypot is not one basic operation in hardware, so it is MPFR's, at the
-  // format's precision on stack limbs: exact conversions both ways while the
-  // result is finite; an infinite one is a fault. It is never below the
-  // larger operand, so it cannot underflow; the flags MPFR's own double
-  // arithmetic raises on the way (tiny operands) are cleared when none was
-  // raised before.
+  // hypot is not one basic operation in hardware: correctly_rounded_hypot
+  // gives MPFR's result or declines (x within its error bound of a rounding
+  // boundary), and then MPFR computes it, at the format's precision on stack
+  // limbs: exact conversions both ways while the result is finite. An
+  // infinite result is a fault. hypot is never below the larger operand, so
+  // it cannot underflow; the flags MPFR's own double arithmetic raises on the
+  // way (tiny operands) are cleared when none was raised before.
   void hypot(T& x, T a, T b) {
+    if (!correctly_rounded_hypot(x, a, b)) mpfr_hypot_in_format(x, a, b);
+    if (!std::isfinite(x)) hypotOverflow_ = true;
+  }
+  static void mpfr_hypot_in_format(T& x, T a, T b) {
     const MpfrEnvironment environment;
     const bool before = FpState::raised(kBits == 64);
     mp_limb_t limbs[3][(kBits + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS];
@@ -357,7 +363,6 @@ class Hardware {
       x = mpfr_get_ld(m[2], MPFR_RNDN);
     }
     if (!before) FpState::clear(kBits == 64);
-    if (!std::isfinite(x)) hypotOverflow_ = true;
   }
 
   static bool greater(T a, T b) { return a > b; }
