@@ -169,7 +169,9 @@ inline Count iterate(K& k, A& a, Count maxIterations) {
 // A saved copy of a kernel's state, for exact cycle detection.
 template <class A, std::size_t S>
 struct Checkpoint {
-  Num<A> x[S];
+  // Zeroed before the arithmetic's init: the loop reads no checkpoint before
+  // it stores one, but the compiler cannot always see that.
+  Num<A> x[S]{};
 
   template <class F> void numbers(F&& f) { expand(f, std::make_index_sequence<S>{}); }
   // Both are unrolled over the state at compile time and always inlined:
