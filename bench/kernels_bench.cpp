@@ -60,6 +60,10 @@ constexpr int kDetectRepetitions = 5;
 constexpr Count kEscapeCap = 1000000;
 
 double min_of(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double median_of(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
 
 void set_pass_counters(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kNumPasses);
@@ -216,14 +220,14 @@ void BM_DetectPair(benchmark::State& state, const pv::KernelEntry* entry) {
 // speed and load hit both alike. hwpass: on the kernel's late-escaping point,
 // whose orbit never repeats, so that detection compares on every stride and
 // never stops early; counters hw_ns and mpfr_ns per pass (count + 1 escape
-// tests), ratio hw ÷ mpfr. The fixed cost of a call is included on both
+// tests) from the median call of each side, ratio hw ÷ mpfr. The fixed cost of a call is included on both
 // sides; the hardware path's is the larger share of its call, so the ratio
 // is at most a little above the loop's own. hwcall0: the same calls at
 // cap 0; counters per call and the same ratio.
 template <class F, class G>
 void time_pair(benchmark::State& state, F&& hw, G&& mpfr, double per) {
   using Clock = std::chrono::steady_clock;
-  double hwNs = 0, mpfrNs = 0;
+  std::vector<double> hwNs, mpfrNs;
   bool hwFirst = true;
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -237,15 +241,18 @@ void time_pair(benchmark::State& state, F&& hw, G&& mpfr, double per) {
     }
     const double first = std::chrono::duration<double, std::nano>(t1 - t0).count();
     const double second = std::chrono::duration<double, std::nano>(t2 - t1).count();
-    hwNs += hwFirst ? first : second;
-    mpfrNs += hwFirst ? second : first;
+    hwNs.push_back(hwFirst ? first : second);
+    mpfrNs.push_back(hwFirst ? second : first);
     state.SetIterationTime((first + second) * 1e-9);
     hwFirst = !hwFirst;
   }
-  const double n = static_cast<double>(state.iterations()) * per;
-  state.counters["hw_ns"] = hwNs / n;
-  state.counters["mpfr_ns"] = mpfrNs / n;
-  state.counters["ratio"] = hwNs / mpfrNs;
+  if (hwNs.empty()) return;
+  // Medians, not sums: on a shared machine a call is now and then preempted
+  // for a whole time slice, which the longer MPFR call suffers far more often.
+  const double hw_ns = median_of(hwNs) / per, mpfr_ns = median_of(mpfrNs) / per;
+  state.counters["hw_ns"] = hw_ns;
+  state.counters["mpfr_ns"] = mpfr_ns;
+  state.counters["ratio"] = hw_ns / mpfr_ns;
 }
 
 void BM_HardwarePass(benchmark::State& state, const pv::KernelEntry* entry) {
