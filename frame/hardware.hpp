@@ -287,7 +287,7 @@ class Hardware {
   // which is to nearest here. The smallest normal number itself is refused:
   // a decimal just below it rounds up to it here but to a smaller number
   // in MPFR.
-  static bool parse(T& x, const char* text) {
+  __attribute__((always_inline)) static bool parse(T& x, const char* text) {
     // A short plain decimal ±m/10^f (f ≤ 19): m and 10^f = 5^f·2^f are exact
     // in T (m < 2^53, 5^19 < 2^53 for double; m < 10^19 < 2^64 for long
     // double), so one division rounds to nearest as MPFR does; the quotient
@@ -300,6 +300,10 @@ class Hardware {
       x = d.negative ? -v : v;
       return true;
     }
+    return parse_other(x, text);
+  }
+  // The other plain decimals, by the C library.
+  __attribute__((noinline)) static bool parse_other(T& x, const char* text) {
     bool zero = false;
     if (!plain_decimal(text, zero) || c_locale() == static_cast<locale_t>(nullptr)) return false;
     char* end = nullptr;
