@@ -389,8 +389,8 @@ class Hardware {
 
   // At 53 bits every number is in SSE. At 64 bits every number is in the
   // x87 unit, and the only SSE arithmetic is double code that runs the same
-  // on both paths (the exact cubic bound) or inside hypot, which checks its
-  // own result: only the x87 flags can show a value that left the format.
+  // on both paths (the exact cubic bound) or inside MPFR's hypot, whose result
+  // is checked: only the x87 flags can show a value that left the format.
   bool fault() const {
     return hypotOverflow_ || (kBits == 64 ? FpState::raised_x87() : FpState::raised(false));
   }
