@@ -60,19 +60,28 @@ constexpr int kRounds = 9;
 // About this long per timed block.
 constexpr double kBlockSeconds = 0.015;
 
-// A JNI environment with the two string functions the kernels use: the
-// "jstring" is the characters themselves, pinned and released for free.
+// A JNI environment with the string functions the kernels use: the
+// "jstring" is the (ASCII) characters themselves. Short strings are copied
+// out, as from a real JVM; long ones are pinned and released for free.
 const char* JNICALL get_chars(JNIEnv*, jstring s, jboolean* copy) {
   if (copy != nullptr) *copy = JNI_FALSE;
   return reinterpret_cast<const char*>(s);
 }
 void JNICALL release_chars(JNIEnv*, jstring, const char*) {}
+jsize JNICALL get_length(JNIEnv*, jstring s) {
+  return static_cast<jsize>(std::strlen(reinterpret_cast<const char*>(s)));
+}
+void JNICALL get_region(JNIEnv*, jstring s, jsize start, jsize length, char* out) {
+  std::memcpy(out, reinterpret_cast<const char*>(s) + start, static_cast<std::size_t>(length));
+}
 
 struct Env {
   Env() {
     std::memset(&table, 0, sizeof table);
     table.GetStringUTFChars = &get_chars;
     table.ReleaseStringUTFChars = &release_chars;
+    table.GetStringLength = &get_length;
+    table.GetStringUTFRegion = &get_region;
     env.functions = &table;
   }
   JNINativeInterface_ table;
