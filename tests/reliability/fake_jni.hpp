@@ -7,7 +7,7 @@
 // crashes the test. Pinned characters are fresh heap copies, freed on
 // release, so a read after release or a missing release shows up under the
 // sanitizers and valgrind. A region copy writes no terminating zero byte,
-// which the JNI specification does not promise.
+// which JNI does not promise.
 #pragma once
 
 #include <dlfcn.h>
