@@ -153,17 +153,26 @@ inline bool cannot_escape(K& k, A& a) {
   }
 }
 
+// Passes first..last of the loop, stopping at the first escape:
+// the result when the loop ends in them (an escape, or no escape possible),
+// else -1, with the state after the step of pass last.
+template <class K, class A>
+inline Count run_passes(K& k, A& a, Count first, Count last, Count maxIterations) {
+  for (Count pass = first;; ++pass) {
+    if (k.escapes(a)) return pass;
+    if (cannot_escape(k, a)) return maxIterations;
+    k.step(a);
+    if (pass == last) return -1;
+  }
+}
+
 // Runs the iteration loop: passes 0..maxIterations, stopping at the first
 // escape. Written so that a cap of INT32_MAX ends without signed overflow.
 template <class K, class A>
 inline Count iterate(K& k, A& a, Count maxIterations) {
   if (maxIterations < 0) return maxIterations;
-  for (Count pass = 0;; ++pass) {
-    if (k.escapes(a)) return pass;
-    if (cannot_escape(k, a)) return maxIterations;
-    k.step(a);
-    if (pass == maxIterations) return maxIterations;
-  }
+  const Count end = run_passes(k, a, 0, maxIterations, maxIterations);
+  return end >= 0 ? end : maxIterations;
 }
 
 // A saved copy of a kernel's state, for exact cycle detection.
@@ -241,19 +250,6 @@ inline constexpr std::size_t kStateSize = std::tuple_size_v<decltype(std::declva
 // comparison per s passes, which the first number settles almost always.
 inline constexpr Count kCycleStride = 8;
 inline constexpr std::int64_t kFirstWindow = 4;  // w(0)
-
-// Passes first..last of the loop, each as in the loop without detection:
-// the result when the loop ends in them (an escape, or no escape possible),
-// else -1, with the state after the step of pass last.
-template <class K, class A>
-inline Count run_passes(K& k, A& a, Count first, Count last, Count maxIterations) {
-  for (Count pass = first;; ++pass) {
-    if (k.escapes(a)) return pass;
-    if (cannot_escape(k, a)) return maxIterations;
-    k.step(a);
-    if (pass == last) return -1;
-  }
-}
 
 template <class K, class A, std::size_t S>
 inline Count iterate(K& k, A& a, Checkpoint<A, S>& saved, Count maxIterations) {
