@@ -136,9 +136,11 @@ public final class Main {
       if (n < 0) errors++;
       else if (n >= job.maxIterations) inside++;
     }
-    out.printf(Locale.ROOT, "%dx%d, precision %d bits, cap %d: %s, %s points/s, %.1f%% reached the cap%n",
-        view.pixelsWide, job.rowCount, job.precision.bits, job.maxIterations,
-        Progress.seconds(seconds), rate(points, seconds), 100.0 * inside / points);
+    out.println(new StringBuilder().append(view.pixelsWide).append('x').append(job.rowCount)
+        .append(", precision ").append(job.precision.bits).append(" bits, cap ")
+        .append(job.maxIterations).append(": ").append(Progress.seconds(seconds)).append(", ")
+        .append(rate(points, seconds)).append(" points/s, ")
+        .append(Text.fixed(100.0 * inside / points, 1)).append("% reached the cap"));
     if (errors > 0) {
       err.printf(Locale.ROOT, "render: %d points failed in the kernel (drawn magenta)%n", errors);
     }
@@ -183,9 +185,9 @@ public final class Main {
 
   static String rate(long points, double seconds) {
     double r = seconds > 0 ? points / seconds : 0;
-    if (r >= 1e6) return String.format(Locale.ROOT, "%.2fM", r / 1e6);
-    if (r >= 1e3) return String.format(Locale.ROOT, "%.1fk", r / 1e3);
-    return String.format(Locale.ROOT, "%.0f", r);
+    if (r >= 1e6) return Text.fixed(r / 1e6, 2).concat("M");
+    if (r >= 1e3) return Text.fixed(r / 1e3, 1).concat("k");
+    return Text.fixed(r, 0);
   }
 
   private static void list(PrintStream out) {

@@ -71,8 +71,9 @@ final class Progress implements Renderer.Listener {
   /** The line with the time left from the share of the work done (0 when unknown). */
   static String line(int done, int total, double elapsed, double workDone) {
     String left = workDone <= 0 ? "?" : seconds(elapsed * (1 - workDone) / workDone);
-    return String.format(Locale.ROOT, "%3d%%  rows %d/%d  elapsed %s  left %s",
-        (int) (100L * done / total), done, total, seconds(elapsed), left);
+    return Text.padded(new StringBuilder(), 100L * done / total, 3).append("%  rows ").append(done)
+        .append('/').append(total).append("  elapsed ").append(seconds(elapsed))
+        .append("  left ").append(left).toString();
   }
 
   /** Says that a large picture is being encoded and written, which can take a while. */
@@ -96,9 +97,13 @@ final class Progress implements Renderer.Listener {
   }
 
   static String seconds(double s) {
-    if (s < 60) return String.format(Locale.ROOT, "%.1fs", s);
+    StringBuilder b = new StringBuilder();
+    if (s < 60) return b.append(Text.fixed(s, 1)).append('s').toString();
     long whole = Math.round(s);
-    if (whole < 3600) return String.format(Locale.ROOT, "%dm%02ds", whole / 60, whole % 60);
-    return String.format(Locale.ROOT, "%dh%02dm", whole / 3600, whole / 60 % 60);
+    if (whole < 3600) {
+      return Text.twoDigits(b.append(whole / 60).append('m'), whole % 60).append('s').toString();
+    }
+    return Text.twoDigits(b.append(whole / 3600).append('h'), whole / 60 % 60).append('m')
+        .toString();
   }
 }
