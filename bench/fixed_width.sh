@@ -38,10 +38,9 @@ if [ -f "$build/plexivue-render.jar" ]; then
     modes=(fixed mpfr)
     [ $((round % 2)) -eq 0 ] && modes=(mpfr fixed)
     for mode in "${modes[@]}"; do
-      lib="$build/lib"
-      [ "$mode" = mpfr ] && lib="$nofixed/lib"
-      line="$(java -Djava.awt.headless=true -Dplexivue.FractalLoops.libraryPath="$lib" \
-        -jar "$build/plexivue-render.jar" --centre -0.10109636384562216,0.95628651080914 \
+      dir="$build"
+      [ "$mode" = mpfr ] && dir="$nofixed"
+      line="$("$root/bench/render-in" "$dir" --centre -0.10109636384562216,0.95628651080914 \
         --width 1e-13 --iterations 2000 -o "$results/render-deep-$mode.png" 2>&1 \
         | grep 'points/s')"
       printf '%s\t%s\t%s\n' "$round" "$mode" "$line" >>"$results/render-fixed-width.tsv"

@@ -3,7 +3,7 @@
 # double, for bench/run (and runnable alone once BUILD is built):
 #   bench/java_double.sh BUILD RESULTS THREADS [PIN...]
 # On the default view and on it at 1600x1200, in alternating order, five
-# rounds each: the renderer's jar as a user runs it (a fresh JVM, --threads
+# rounds each: the renderer as ./render runs it (a fresh JVM, --threads
 # THREADS, writing its counts file), and one JVM of plexivue.render.DoubleRender
 # on the same options, which warms up and then times seven times each the
 # renderer's own render, the double picture over every row and the double
@@ -15,6 +15,7 @@
 #   jvm  VIEW  ROUND  a line of DoubleRender's results (see its documentation)
 # PIN is the command prefix that keeps both sides on the same processors.
 set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$1" results="$2" threads="$3"
 shift 3
 pin=("$@")
@@ -48,7 +49,7 @@ for view in default 1600x1200; do
     [ $((round % 2)) -eq 0 ] && sides=(jvm jar)
     for side in "${sides[@]}"; do
       if [ "$side" = jar ]; then
-        out="$("${pin[@]}" java "${java_args[@]}" -jar "$render_jar" "${view_args[@]}" \
+        out="$("${pin[@]}" "$root/bench/render-in" "$build" "${view_args[@]}" \
           --threads "$threads" --counts "$counts" -o "$results/java-double-$view.png" 2>&1)" \
           || fail "the renderer failed: $out"
         line="$(grep 'points/s' <<<"$out")" || fail "no summary line from the renderer: $out"

@@ -440,8 +440,9 @@ def main():
              "passes cut", "loop s without", "loop s with", "time cut", "changed"], rows) + "\n")
 
     w("### The renderer\n")
-    w("`./render`'s jar on Mandelbrot at 128 bits and all processors, once on the libraries of "
-      "this build (with detection) and once on a second copy built with "
+    w("`./render` (as it launches the renderer, JVM options included: `bench/render-in`) on "
+      "Mandelbrot at 128 bits and all processors, once on this build (with detection) and once "
+      "on a second copy built with "
       "`-DPV_CYCLE_DETECTION=OFF`, in alternating order, three rounds; the time is the "
       "renderer's own (points ÷ the points per second it reports, JVM start not included), "
       "the speed-up the median of the rounds' ratios. Views: the default one (centre −0.75, "
@@ -517,8 +518,9 @@ def main():
             pairs[r[1]][r[0]] = parse_rate(r[2])
     gains = [p["on"] / p["off"] for p in pairs.values() if "on" in p and "off" in p]
     if gains:
-        w(f"The default `./render` picture (all processors), on the libraries of this build and "
-          f"on a copy built with `-DPV_HARDWARE_ARITHMETIC=OFF`, in alternating order, "
+        w(f"The default `./render` picture (all processors; `./render` as it launches the "
+          f"renderer, JVM options included), on this build and on a copy built with "
+          f"`-DPV_HARDWARE_ARITHMETIC=OFF`, in alternating order, "
           f"{len(gains)} rounds: {median(gains):.1f}× the points per second with the hardware "
           f"path (goal ≥ {HW_RENDER_GOAL:g}×); same image: {hw_same}.\n")
     report_java_double.section(res, w, table)

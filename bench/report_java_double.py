@@ -78,21 +78,22 @@ def section(res, w, table):
       f"strings read with `Double.parseDouble`, the kernel's bound, test and step operation for "
       f"operation, rows handed to a pool of threads as the renderer hands them out. "
       f"{threads} threads on both sides ({pinned}); per picture {rounds} rounds alternating "
-      f"the renderer's jar (a fresh JVM, as a user runs it) with one JVM of the double program, "
+      f"`./render` (a fresh JVM, as a user runs it, with the JVM options it passes) with one JVM "
+      f"of the double program, "
       f"which warms up and then times {repetitions} repetitions of each of its sides in "
-      f"rotating order. `./render` ÷ a side: per round, the jar's figure over the median of "
+      f"rotating order. `./render` ÷ a side: per round, its figure over the median of "
       f"that round's JVM; the warm renderer ÷ a side: per repetition. Medians "
       f"(lowest–highest). The renderer computes the rows above the axis only (this view is "
       f"symmetric, the rows below are copied) and stops orbits that repeat exactly; the double "
       f"program's first side does neither, its second copies rows as the renderer does. The "
-      f"jar's render phase includes the JIT's start (about a tenth of a second at 800x600); "
+      f"render phase of `./render` includes the JIT's start; "
       f"the warm renderer is its steady state.\n")
     body = []
     listed = []
     for name, v in views.items():
         jar, rates = v["jar"], v["rates"]
         picture = "default (800x600)" if name == "default" else f"default at {name}"
-        body.append([picture, "`./render`'s jar", _spread(list(jar.values()), 1e6), "—", "—",
+        body.append([picture, "`./render`", _spread(list(jar.values()), 1e6), "—", "—",
                      "—"])
         for side in ("renderer", "double", "double-mirrored"):
             if side not in rates:

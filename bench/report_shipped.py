@@ -128,7 +128,8 @@ def figures_section(res, w, table, fmt):
         w("Not measured: the starting commit could not be built.\n")
         return summary
     w("The renderer of this build and of commit 16877a0 (where the work on the renderer's speed "
-      "started), built beside it from `git archive`, each jar on its own kernel libraries, all "
+      "started), built beside it from `git archive`, each jar on its own kernel libraries and launched "
+      "as its own `./render` launched it (today's with its JVM options, `bench/render-in`), all "
       "processors, in alternating order, five rounds; points per second as each renderer "
       "reports them (the render phase, JVM start not included), and the ratio the median of the "
       "rounds' ratios. Views: the default one at 1600×1200 (cap 500) and the README's deep zoom "
