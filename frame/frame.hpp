@@ -368,7 +368,9 @@ std::optional<Count> run_hardware(const FpState&, const Strings<K<Mpfr>>& text,
   if (!FpState::faithful()) return std::nullopt;
   const auto in = [&](auto a) { return compute<K, DetectCycles>(a, text, maxIterations); };
   if (precisionBits == 53) return in(Hardware<double>(precisionBits));
-  if (precisionBits == 64) return in(Hardware<long double>(precisionBits));
+  if constexpr (kHardwareLongDouble) {
+    if (precisionBits == 64) return in(Hardware<long double>(precisionBits));
+  }
   return std::nullopt;
 }
 
@@ -396,7 +398,8 @@ Count run_mpfr(const Strings<K<Mpfr>>& text, Count maxIterations, mpfr_prec_t pr
 
 // The whole call on C strings: the numeric core that the JNI export wraps
 // and that tests and benchmarks drive directly. Precisions of 53 and 64 bits
-// run in hardware arithmetic, and 65 to 192 bits in the fixed-width
+// run in hardware arithmetic (53 only on 64-bit ARM, which has no 64-bit
+// format: 64 bits run in MPFR there), and 65 to 192 bits in the fixed-width
 // arithmetic; both give MPFR's counts wherever they answer, and a call that
 // either declines is made again in MPFR from the start.
 template <template <class> class K, bool DetectCycles = kDetectCycles,
@@ -410,7 +413,7 @@ Count run(const Strings<K<Mpfr>>& text, Count maxIterations, std::int32_t precis
   }
   const auto precision = static_cast<mpfr_prec_t>(precisionBits);
   if constexpr (HardwarePath) {
-    if (precisionBits == 53 || precisionBits == 64) {
+    if (hardware_precision(precisionBits)) {
       // A declined call is redone in MPFR inside the same state, so that the
       // exact cubic bound's double evaluation rounds as on the hardware path.
       const FpState state(precisionBits == 64);

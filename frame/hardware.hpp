@@ -21,6 +21,7 @@
 #include <array>
 #include <clocale>
 #include <cstddef>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -32,6 +33,9 @@
 
 #include "frame/arithmetic.hpp"
 #include "frame/hypot.hpp"
+#if defined(__aarch64__)
+#include "frame/hardware_aarch64.hpp"
+#endif
 
 // The hardware path at 53 and 64 bits; the build can turn it off.
 #ifndef PV_HARDWARE_ARITHMETIC
@@ -42,16 +46,31 @@ namespace pv {
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 inline constexpr bool kHardwareArithmetic = PV_HARDWARE_ARITHMETIC != 0;
+#elif defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
+inline constexpr bool kHardwareArithmetic = PV_HARDWARE_ARITHMETIC != 0;
 #else
 inline constexpr bool kHardwareArithmetic = false;
 #endif
+
+// Whether long double is the x87 format with its 64-bit significand: on
+// x86-64 only. On 64-bit ARM it is a software binary128, and 64-bit calls
+// take no hardware path.
+inline constexpr bool kHardwareLongDouble = std::numeric_limits<long double>::digits == 64;
+
+// Whether a precision has a hardware format: 53 bits, and 64 where long
+// double has 64 bits.
+constexpr bool hardware_precision(std::int32_t bits) {
+  return bits == 53 || (kHardwareLongDouble && bits == 64);
+}
 
 // The floating-point state of the calling thread, which belongs to its
 // owner (the JVM): saved on construction and restored exactly on
 // destruction. In between: round to nearest, every exception masked, no
 // flush to zero and no exception flag set, in SSE and, for 64-bit calls
 // (x87 = true), in the x87 unit with its precision control at 64 bits;
-// 53-bit calls leave the x87 unit untouched.
+// 53-bit calls leave the x87 unit untouched. (64-bit ARM: its own FpState,
+// frame/hardware_aarch64.hpp.)
+#if !defined(__aarch64__)
 class FpState {
  public:
   explicit FpState(bool x87) : x87_(x87) {
@@ -235,6 +254,7 @@ class FpState {
   unsigned short control_ = 0, status_ = 0;
   unsigned int mxcsr_ = 0;
 };
+#endif  // !defined(__aarch64__)
 
 // Whether text is a plain decimal: [+-]digits[.digits][(e|E)[+-]digits], the
 // digits before or after the point possibly empty but not both. Sets zero
@@ -392,7 +412,11 @@ class Hardware {
   // on both paths (the exact cubic bound) or inside MPFR's hypot, whose result
   // is checked: only the x87 flags can show a value that left the format.
   bool fault() const {
+#if defined(__aarch64__)
+    return hypotOverflow_ || FpState::raised(false);  // double only: no x87
+#else
     return hypotOverflow_ || (kBits == 64 ? FpState::raised_x87() : FpState::raised(false));
+#endif
   }
 
  private:

@@ -66,6 +66,7 @@ TEST(HardwarePath, GivesMpfrsCountOnEveryKernel) {
   };
   for (const KernelEntry& k : kKernels) {
     for (int bits : {53, 64}) {
+      if (!hardware_precision(bits)) continue;  // 64-bit ARM: no 64-bit format
       for (int i = 0; i < 100; ++i) {
         const Count cap = std::vector<Count>{0, 1, 7, 100}[i % 4];
         expect_same(k, point(k, {}, {decimal(re(rng)), decimal(im(rng)), random_decimal(rng, 0.5),
@@ -132,6 +133,10 @@ TEST(HardwarePath, FallsBackToMpfrOutsideTheNormalRange) {
         EXPECT_EQ(k.run(ptrs.data(), cap, c.bits), mpfr) << k.tag << " " << c.bits << " " << c.value;
         Count hardware = -1;
         const bool taken = k.run_hardware(ptrs.data(), cap, c.bits, &hardware);
+        if (!hardware_precision(c.bits)) {
+          EXPECT_FALSE(taken) << k.tag << " " << c.bits << ": no hardware format";
+          continue;
+        }
         if (c.path == kDeclined && cap == 100) {
           EXPECT_FALSE(taken) << k.tag << " " << c.bits << " " << c.value;
         }
@@ -146,6 +151,7 @@ TEST(HardwarePath, FallsBackToMpfrOutsideTheNormalRange) {
   }
 }
 
+#if defined(__x86_64__)
 // The x87 control and status words and the MXCSR, as the caller left them.
 struct FpWords {
   unsigned short control, status;
@@ -268,6 +274,8 @@ TEST(HardwarePath, KeepsEveryX87StatusOfTheCaller) {
   }
 }
 
+#endif  // defined(__x86_64__)
+
 // What the hardware conversion of text gives, or nothing when it declines.
 template <class T>
 bool hardware_value(const char* text, T& x) {
@@ -359,10 +367,11 @@ void check_short_decimals() {
 }
 
 TEST(HardwareConversion, ShortDecimalsRoundAsMpfrAt53Bits) { check_short_decimals<double>(); }
-TEST(HardwareConversion, ShortDecimalsRoundAsMpfrAt64Bits) { check_short_decimals<long double>(); }
-
 TEST(HardwareConversion, HalfwayCasesRoundAsMpfrAt53Bits) { check_halfway_cases<double>(); }
+#if defined(__x86_64__)  // the x87 format; 64-bit ARM has no 64-bit hardware format
+TEST(HardwareConversion, ShortDecimalsRoundAsMpfrAt64Bits) { check_short_decimals<long double>(); }
 TEST(HardwareConversion, HalfwayCasesRoundAsMpfrAt64Bits) { check_halfway_cases<long double>(); }
+#endif
 
 // The plain decimal grammar: whatever it takes, MPFR takes with the same
 // value; everything else is left to MPFR.

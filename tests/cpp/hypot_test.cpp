@@ -118,7 +118,9 @@ void check_random_operands() {
 }
 
 TEST(HardwareHypot, MatchesMpfrOnRandomOperandsAt53Bits) { check_random_operands<double>(); }
+#if defined(__x86_64__)  // the x87 format
 TEST(HardwareHypot, MatchesMpfrOnRandomOperandsAt64Bits) { check_random_operands<long double>(); }
+#endif
 
 // Exact results (Pythagorean triples, scaled across the range up to the
 // overflow edge), zeros of both signs, and the largest numbers.
@@ -153,7 +155,9 @@ void check_exact_and_edge_cases() {
 }
 
 TEST(HardwareHypot, ExactResultsZerosAndOverflowAt53Bits) { check_exact_and_edge_cases<double>(); }
+#if defined(__x86_64__)  // the x87 format
 TEST(HardwareHypot, ExactResultsZerosAndOverflowAt64Bits) { check_exact_and_edge_cases<long double>(); }
+#endif
 
 // Operands whose exact hypot lies next to a midpoint m between neighbours
 // in the format: a random with the given exponent, m an odd number of
@@ -222,7 +226,9 @@ void check_near_midpoints() {
 }
 
 TEST(HardwareHypot, NearAndExactMidpointsAt53Bits) { check_near_midpoints<double>(); }
+#if defined(__x86_64__)  // the x87 format
 TEST(HardwareHypot, NearAndExactMidpointsAt64Bits) { check_near_midpoints<long double>(); }
+#endif
 
 // The exact decimal of a number of T (17 or 21 digits read back exactly).
 template <class T>
@@ -278,7 +284,9 @@ void check_phoenix_on_the_bound() {
 }
 
 TEST(HardwareHypot, PhoenixCountsOnTheBoundAt53Bits) { check_phoenix_on_the_bound<double>(); }
+#if defined(__x86_64__)  // the x87 format
 TEST(HardwareHypot, PhoenixCountsOnTheBoundAt64Bits) { check_phoenix_on_the_bound<long double>(); }
+#endif
 
 }  // namespace
 }  // namespace pv
