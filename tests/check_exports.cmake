@@ -1,4 +1,6 @@
-# cmake -DLIBRARY=<file> -DSYMBOL=<name> -DMACHO=<bool> -P check_exports.cmake
+# cmake -DLIBRARY=<file> -DSYMBOL=<name> -DMACHO=<bool> [-DNM=<nm>] [-DREADELF=<readelf>]
+#       -P check_exports.cmake
+# NM and READELF: the build's tools for its target (a cross build's read its libraries).
 include(${CMAKE_CURRENT_LIST_DIR}/export_names.cmake)
 find_program(NM nm REQUIRED)
 if(MACHO)

@@ -1,6 +1,8 @@
 package plexivue.FractalLoops;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.ByteArrayOutputStream;
@@ -14,8 +16,13 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.security.MessageDigest;
 import java.util.ArrayList;
+import java.util.HashMap;
+import java.util.HexFormat;
 import java.util.List;
+import java.util.Map;
+import java.util.TreeSet;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
@@ -23,6 +30,7 @@ import java.util.stream.Stream;
 import java.util.zip.ZipEntry;
 import java.util.zip.ZipFile;
 import java.util.zip.ZipOutputStream;
+import org.junit.jupiter.api.Assumptions;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 
@@ -37,10 +45,13 @@ class HostJarTest {
   record Run(int status, String output) {}
 
   /** {@code java -jar <jar>} in a folder of its own, without the library-path property. */
-  static Run runJar(Path jar, Path tmp) throws Exception {
+  static Run runJar(Path jar, Path tmp, String... options) throws Exception {
     Path java = Paths.get(System.getProperty("java.home"), "bin", "java");
-    Process p = new ProcessBuilder(java.toString(), "-Xcheck:jni", "-Djava.io.tmpdir=" + tmp,
-        "-jar", jar.toString())
+    List<String> command = new ArrayList<>(List.of(java.toString(), "-Xcheck:jni",
+        "-Djava.io.tmpdir=" + tmp));
+    command.addAll(List.of(options));
+    command.addAll(List.of("-jar", jar.toString()));
+    Process p = new ProcessBuilder(command)
         .directory(jar.getParent().toFile())
         .redirectErrorStream(true)
         .start();
@@ -138,6 +149,81 @@ class HostJarTest {
       pool.shutdown();
       System.setProperty(NativeLibrary.PATH_PROPERTY, saved);
       for (URLClassLoader l : loaders) l.close();
+    }
+  }
+
+  /** The SHA256SUMS list of a natives folder in the jar, file name to sum. */
+  static Map<String, String> sums(ZipFile jar, String folder) throws IOException {
+    ZipEntry list = jar.getEntry(folder + "/SHA256SUMS");
+    assertTrue(list != null, folder + "/SHA256SUMS in the jar");
+    Map<String, String> out = new HashMap<>();
+    try (InputStream in = jar.getInputStream(list)) {
+      for (String line : new String(in.readAllBytes(), StandardCharsets.US_ASCII).split("\n")) {
+        String[] parts = line.split("  ", 2);
+        out.put(parts[1], parts[0]);
+      }
+    }
+    return out;
+  }
+
+  /**
+   * The cross-built linux-arm64 libraries, when the build makes them (the property
+   * pv.test.arm64Libraries names their folder): the jar carries them under their own folder
+   * beside this platform's, with sums that match, the bytes of the libraries that the C++ tests
+   * ran under emulation, and headers of 64-bit ARM libraries. A JVM that reports itself as
+   * running on aarch64 takes that folder: each library's sum checks and it reaches the JVM's
+   * loader, which refuses it here for its processor.
+   */
+  @Test
+  void theArm64LibrariesAreCarriedAndChosenOnAnArm64Jvm(@TempDir Path dir) throws Exception {
+    String built = System.getProperty("pv.test.arm64Libraries", "");
+    Assumptions.assumeFalse(built.isEmpty(),
+        "no linux-arm64 libraries in this build: " + System.getProperty("pv.test.arm64Reason"));
+    String folder = LibraryName.nativesFolder("Linux", "aarch64");
+    assertEquals("natives/linux-arm64", folder);
+    try (ZipFile jar = new ZipFile(HOST_JAR.toFile())) {
+      for (String platform : new String[] {nativesFolder(), folder}) {
+        boolean arm64 = platform.equals(folder);
+        Map<String, String> sums = sums(jar, platform);
+        TreeSet<String> expected = new TreeSet<>();
+        for (Kernels.Kernel k : Kernels.ALL) {
+          expected.add(arm64 ? LibraryName.fileName(k.tag(), "Linux", "aarch64")
+              : LibraryName.fileName(k.tag()));
+        }
+        assertEquals(expected, new TreeSet<>(sums.keySet()), platform);
+        for (String file : expected) {
+          byte[] bytes;
+          try (InputStream in = jar.getInputStream(jar.getEntry(platform + "/" + file))) {
+            bytes = in.readAllBytes();
+          }
+          String sum = HexFormat.of().formatHex(MessageDigest.getInstance("SHA-256").digest(bytes));
+          assertEquals(sums.get(file), sum, platform + "/" + file);
+          if (!arm64) continue;
+          Path copy = Files.write(dir.resolve(file), bytes);
+          assertTrue(java.util.Arrays.equals(Files.readAllBytes(Paths.get(built, file)), bytes), file);
+          assertNull(LibraryFile.problem(copy, "Linux", "aarch64"), file);
+          String foreign = LibraryFile.problem(copy, "Linux", "amd64");
+          assertTrue(foreign != null && foreign.contains("another processor"), file + ": " + foreign);
+        }
+      }
+    }
+
+    Path alone = Files.createDirectory(dir.resolve("alone"));
+    Path tmp = Files.createDirectory(dir.resolve("tmp"));
+    Path jar = Files.copy(HOST_JAR, alone.resolve("host.jar"));
+    Run run = runJar(jar, tmp, "-Dos.arch=aarch64");
+    assertEquals(1, run.status(), run.output());
+    assertTrue(run.output().startsWith("FractalLoops " + Kernels.VERSION + ", linux-arm64\n"),
+        run.output());
+    for (Kernels.Kernel k : Kernels.ALL) {
+      String line = run.output().lines().filter(l -> l.startsWith("FAILED  " + k.tag() + ": "))
+          .findFirst().orElse("");
+      String file = LibraryName.fileName(k.tag(), "Linux", "aarch64");
+      assertTrue(line.contains("/" + file + ": ") && line.contains("AARCH64"), run.output());
+      assertFalse(line.contains("corrupt") || line.contains("not found"), line);
+    }
+    try (Stream<Path> left = Files.list(tmp)) {
+      assertEquals(List.of(), left.toList(), "private copies are removed");
     }
   }
 }
