@@ -318,7 +318,10 @@ def whole_calls_section(res, w, table, fmt):
           "release. *short*: c written `0.25`; *20 digits*: `0.25000000000000000001`, which the "
           "hardware path converts with the C library; *caller rounds up*: the 20-digit call made "
           "with upward rounding set in SSE and in the x87 unit, where the conversion's rounding is "
-          "set to nearest for it (and for the exact cubic bound, its double evaluation).\n")
+          "set to nearest for it (and for the exact cubic bound, its double evaluation). Under "
+          "valgrind the hardware path is not taken (its probe finds the emulated units do not "
+          "flag overflow as the processor does), so the 53- and 64-bit columns are the MPFR "
+          "path's; the hardware path's calls are timed in its own section.\n")
         labels = {"fixed": "short", "fixed20": "20 digits", "fixed20up": "20 digits, caller rounds up"}
         fixed_bits = sorted({b for (_t, _k, b) in fixed})
         frows = []
