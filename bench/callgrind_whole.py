@@ -6,7 +6,9 @@ one without under callgrind, counting only inside the registry's call
 (--toggle-collect on pv::run_strings), and writes one tab-separated line per
 case: kind, bits, tag, instructions with detection, instructions without.
 Kinds: view (a grid where every pixel escapes), orbit (a bounded orbit that
-never repeats), fixed (1000 calls at cap 0: the fixed cost of a call).
+never repeats), fixed (1000 calls at cap 0: the fixed cost of a call), fixed20
+(the same on 20-digit decimals), fixed20up (fixed20 from a caller rounding
+upward in SSE and in the x87 unit).
 """
 
 import argparse
@@ -20,7 +22,11 @@ CASES = ([("view", b, t) for t in ("mandelbrot", "phoenix", "mandelbrotqtn", "ph
           for b in (64, 128, 512)]
          + [("orbit", b, t) for t in ("mandelbrot", "phoenix", "mandelbrotqtn", "phoenixqtn")
             for b in (64, 128, 512)]
-         + [("fixed", b, "mandelbrot") for b in (53, 64, 128, 256, 512)])
+         + [("fixed", b, "mandelbrot") for b in (53, 64, 128, 256, 512)]
+         + [(k, b, t) for k in ("fixed20", "fixed20up") for t in ("mandelbrot",)
+            for b in (53, 64, 128)]
+         + [(k, b, "mandelcubeqtnexactbound") for k in ("fixed", "fixed20up")
+            for b in (53, 64, 128)])
 
 
 def collected(binary, kind, bits, tag):

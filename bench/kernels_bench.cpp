@@ -18,6 +18,10 @@
 //   hwcall0/<tag>/<bits>     a whole call at cap 0 with the hardware path and
 //                            in MPFR alone, in alternating batches of 16
 //                            calls; the same ratio
+//   callerstate/<tag>/<bits> a whole call at cap 0 on 20-digit decimals by a
+//                            caller rounding upward against one by a caller
+//                            rounding to nearest, in alternating batches of
+//                            16 calls; "ratio" is upward ÷ nearest
 //   detectpair/<tag>/<bits>  whole calls with and without cycle detection on a
 //                            point that escapes after a few thousand passes,
 //                            in alternation; its counter "ratio" is with ÷
@@ -29,6 +33,7 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <chrono>
 #include <cstring>
 #include <set>
@@ -225,7 +230,8 @@ void BM_DetectPair(benchmark::State& state, const pv::KernelEntry* entry) {
 // is at most a little above the loop's own. hwcall0: the same calls at
 // cap 0; counters per call and the same ratio.
 template <class F, class G>
-void time_pair(benchmark::State& state, F&& hw, G&& mpfr, double per) {
+void time_pair(benchmark::State& state, F&& hw, G&& mpfr, double per,
+               const char* hwName = "hw_ns", const char* mpfrName = "mpfr_ns") {
   using Clock = std::chrono::steady_clock;
   std::vector<double> hwNs, mpfrNs;
   bool hwFirst = true;
@@ -250,8 +256,8 @@ void time_pair(benchmark::State& state, F&& hw, G&& mpfr, double per) {
   // Medians, not sums: on a shared machine a call is now and then preempted
   // for a whole time slice, which the longer MPFR call suffers far more often.
   const double hw_ns = median_of(hwNs) / per, mpfr_ns = median_of(mpfrNs) / per;
-  state.counters["hw_ns"] = hw_ns;
-  state.counters["mpfr_ns"] = mpfr_ns;
+  state.counters[hwName] = hw_ns;
+  state.counters[mpfrName] = mpfr_ns;
   state.counters["ratio"] = hw_ns / mpfr_ns;
 }
 
@@ -295,6 +301,35 @@ void BM_HardwareCall(benchmark::State& state, const pv::KernelEntry* entry) {
   };
   time_pair(state, [&] { return batch(entry->run); }, [&] { return batch(entry->run_mpfr); },
             kCallBatch);
+}
+
+// callerstate: a whole call at cap 0 on the calm point with its nonzero
+// components written with 20 digits (which the hardware path converts with
+// the C library), made by a caller rounding upward in SSE and in the x87
+// unit against the same call by a caller in the default state, in
+// alternation; counters up_ns and nearest_ns per call, ratio up ÷ nearest.
+// What the call sets and restores for the conversion and for the exact
+// cubic bound costs the difference.
+void BM_CallerState(benchmark::State& state, const pv::KernelEntry* entry) {
+  const int bits = static_cast<int>(state.range(0));
+  const char* const* calm = pv::bench::calm_point(entry->strings);
+  std::vector<std::string> digits;
+  for (std::size_t i = 0; i < entry->strings; ++i) {
+    digits.push_back(std::strcmp(calm[i], "0") == 0 ? "0" : std::string(calm[i]) + "00000000000000000001");
+  }
+  std::vector<const char*> text;
+  for (const std::string& d : digits) text.push_back(d.c_str());
+  const Count expected = entry->run_mpfr(text.data(), 0, bits);
+  constexpr int kCallBatch = 16;
+  const auto batch = [&](int mode) {
+    std::fesetround(mode);
+    bool ok = true;
+    for (int i = 0; i < kCallBatch; ++i) ok = entry->run(text.data(), 0, bits) == expected && ok;
+    std::fesetround(FE_TONEAREST);
+    return ok;
+  };
+  time_pair(state, [&] { return batch(FE_UPWARD); }, [&] { return batch(FE_TONEAREST); },
+            kCallBatch, "up_ns", "nearest_ns");
 }
 
 template <class B>
@@ -362,6 +397,9 @@ void register_all() {
     auto* hw = benchmark::RegisterBenchmark(("hwcall0/" + tag).c_str(), BM_HardwareCall, &e);
     for (int bits : {53, 64}) hw->Arg(bits);
     with_stats(hw->UseManualTime(), kRepetitions);
+    auto* cs = benchmark::RegisterBenchmark(("callerstate/" + tag).c_str(), BM_CallerState, &e);
+    for (int bits : {53, 64, 128}) cs->Arg(bits);
+    with_stats(cs->UseManualTime(), kRepetitions);
     auto* d = benchmark::RegisterBenchmark(("detectpair/" + tag).c_str(), BM_DetectPair, &e);
     for (int bits : kKernelBits) d->Arg(bits);
     with_stats(d->UseManualTime(), kDetectRepetitions);

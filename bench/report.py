@@ -508,6 +508,26 @@ def main():
         rows.append(row)
     if rows:
         w(table(["kernel", "pass 53", "pass 64", "call 53", "call 64"], rows) + "\n")
+    cs_tags = sorted({s for (f, s, _b) in gb if f == "callerstate"},
+                     key=lambda t: order.index(t) if t in order else len(order))
+    if cs_tags:
+        w("*The caller's floating-point state*: a whole call at cap 0 on the calm point written "
+          "with 20-digit decimals (the hardware path converts them with the C library), by a "
+          "caller rounding upward in SSE and in the x87 unit against the same call by a caller "
+          "rounding to nearest, in alternation (`callerstate`), ns per call. The upward caller's "
+          "call sets the x87 rounding to nearest for each conversion at 53 bits; every call of "
+          "the exact cubic bound sets the SSE state for the bound's double evaluation. Counts are "
+          "the same for both callers.\n")
+        cs_bits = sorted({b for (f, _s, b) in gb if f == "callerstate"})
+        crows = []
+        for tag in cs_tags:
+            row = [tag]
+            for bits in cs_bits:
+                rec = stat("callerstate", tag, bits) or {}
+                up, near, r = rec.get("up_ns"), rec.get("nearest_ns"), rec.get("ratio")
+                row.append(f"{fmt(up)} / {fmt(near)} = {r:.3f}" if r else "n/a")
+            crows.append(row)
+        w(table(["kernel"] + [f"{b} bits" for b in cs_bits], crows) + "\n")
     hw_render = load_tsv(os.path.join(res, "render-hw.tsv"))
     pairs = defaultdict(dict)
     hw_same = "n/a"

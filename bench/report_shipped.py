@@ -294,8 +294,8 @@ def whole_calls_section(res, w, table, fmt):
     data = defaultdict(dict)
     fixed = {}
     for kind, bits, tag, on, off in rows:
-        if kind == "fixed":
-            fixed[int(bits)] = (int(on) / 1000, int(off) / 1000)
+        if kind.startswith("fixed"):
+            fixed[(tag, kind, int(bits))] = (int(on) / 1000, int(off) / 1000)
         else:
             data[(tag, kind)][int(bits)] = int(on) / int(off)
     bits_list = sorted({b for v in data.values() for b in v})
@@ -313,8 +313,25 @@ def whole_calls_section(res, w, table, fmt):
                            f"({worst}), goal ≤ {goal:g} %: " + ("**met**." if extra <= goal else "**not met**."))
     if fixed:
         w("### The fixed cost of a call\n")
-        w("`pv_bench_whole_calls fixed`: 1000 Mandelbrot calls at cap 0 (z = 0, c = 0.25 + 0.25i), "
-          "instructions inside the calls ÷ 1000: parsing, numbers, bound, one pass, release.\n")
-        w(table(["bits", "instructions per call", "without detection"],
-                [[b, fmt(on, 0), fmt(off, 0)] for b, (on, off) in sorted(fixed.items())]) + "\n")
+        w("`pv_bench_whole_calls`: 1000 calls at cap 0 (z = 0, c = 0.25 + 0.25i in its first two "
+          "components), instructions inside the calls ÷ 1000: parsing, numbers, bound, one pass, "
+          "release. *short*: c written `0.25`; *20 digits*: `0.25000000000000000001`, which the "
+          "hardware path converts with the C library; *caller rounds up*: the 20-digit call made "
+          "with upward rounding set in SSE and in the x87 unit, where the conversion's rounding is "
+          "set to nearest for it (and for the exact cubic bound, its double evaluation). Under "
+          "valgrind the hardware path is not taken (its probe finds the emulated units do not "
+          "flag overflow as the processor does), so the 53- and 64-bit columns are the MPFR "
+          "path's; the hardware path's calls are timed in its own section.\n")
+        labels = {"fixed": "short", "fixed20": "20 digits", "fixed20up": "20 digits, caller rounds up"}
+        fixed_bits = sorted({b for (_t, _k, b) in fixed})
+        frows = []
+        for tag, kind in sorted({(t, k) for (t, k, _b) in fixed},
+                                key=lambda tk: (tk[0] != "mandelbrot", tk[0], list(labels).index(tk[1]))):
+            frows.append([tag, labels[kind]] + [fmt(fixed[(tag, kind, b)][0], 0) if (tag, kind, b) in fixed
+                                                else "" for b in fixed_bits])
+        w(table(["kernel", "strings"] + [f"{b} bits" for b in fixed_bits], frows) + "\n")
+        if ("mandelbrot", "fixed", 128) in fixed:
+            on, off = fixed[("mandelbrot", "fixed", 128)]
+            w(f"Without cycle detection, the short Mandelbrot call at 128 bits costs {fmt(off, 0)} "
+              f"instructions ({fmt(on, 0)} with it).\n")
     return summary

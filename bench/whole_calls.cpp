@@ -1,4 +1,4 @@
-// pv_bench_whole_calls view|orbit|fixed BITS [TAG]: whole calls of the
+// pv_bench_whole_calls view|orbit|fixed|fixed20|fixed20up BITS [TAG]: whole calls of the
 // registry's kernel TAG (default mandelbrot) as the build makes them, with or
 // without cycle detection as configured (-DPV_CYCLE_DETECTION). Run under
 // callgrind in a build of each kind, the ratio of the totals is the cost of
@@ -12,8 +12,13 @@
 //          never repeats, cap 20000
 //   fixed  1000 calls at cap 0 on z = 0, c = (0.25, 0.25): the fixed cost of
 //          a call, divided by 1000
+//   fixed20    the same with c = (0.25000000000000000001, 0.25000000000000000001),
+//              decimals of 20 digits, which the hardware path converts with
+//              the C library
+//   fixed20up  fixed20 from a caller whose SSE and x87 units round upward
 // The complex parameter goes into the first two components of c; other
 // components of z, c and p are 0. Prints the sum of the counts.
+#include <cfenv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +29,8 @@
 
 int main(int argc, char** argv) {
   const std::string kind = argc >= 3 ? argv[1] : "";
-  if (kind != "view" && kind != "orbit" && kind != "fixed") {
-    std::fprintf(stderr, "usage: %s view|orbit|fixed BITS [TAG]\n", argv[0]);
+  if (kind != "view" && kind != "orbit" && kind != "fixed" && kind != "fixed20" && kind != "fixed20up") {
+    std::fprintf(stderr, "usage: %s view|orbit|fixed|fixed20|fixed20up BITS [TAG]\n", argv[0]);
     return 2;
   }
   const int bits = std::atoi(argv[2]);
@@ -59,8 +64,13 @@ int main(int argc, char** argv) {
       }
     } else if (kind == "orbit") {
       sum = call("-0.390540870218399", "-0.586787907346969", 20000);
-    } else {
+    } else if (kind == "fixed") {
       for (int i = 0; i < 1000; ++i) sum += call("0.25", "0.25", 0);
+    } else {
+      if (kind == "fixed20up") std::fesetround(FE_UPWARD);
+      const char* quarter = "0.25000000000000000001";
+      for (int i = 0; i < 1000; ++i) sum += call(quarter, quarter, 0);
+      std::fesetround(FE_TONEAREST);
     }
     std::printf("%lld\n", sum);
     return 0;

@@ -402,6 +402,29 @@ Count run_mpfr(const Strings<K<Mpfr>>& text, Count maxIterations, mpfr_prec_t pr
 // format: 64 bits run in MPFR there), and 65 to 192 bits in the fixed-width
 // arithmetic; both give MPFR's counts wherever they answer, and a call that
 // either declines is made again in MPFR from the start.
+//
+// No count depends on the calling thread's floating-point state (the
+// MXCSR's rounding, flush-to-zero and flags; the x87 unit's rounding,
+// precision and flags), and the call gives it back exactly. What each path
+// calls outside this project, and what that reads of the state:
+// - MPFR (parsing, bounds and conversions on every path; the hardware path's
+//   undecided hypot): its results depend on neither the machine's rounding
+//   mode nor its precision. Its conversion from double raises the inexact
+//   flag, which outside an FpState only the exact cubic bound reaches, inside
+//   NearestDoubles.
+// - The hardware arithmetic: SSE at 53 bits, the x87 unit at 64, both inside
+//   FpState, which sets round to nearest, masks, no flush to zero and (64
+//   bits) 64-bit x87 precision, and restores the caller's words.
+// - The C library's decimal conversion (strtod_l, strtold_l: the hardware
+//   path's decimals that are long or have an exponent): it rounds in the mode
+//   fegetround reports, on x86-64 the x87 rounding control, set to nearest by
+//   FpState at 64 bits and by NearestConversion, for the conversion alone, at
+//   53; it computes in integers, so the x87 precision does not matter, and
+//   the overflow or underflow it flags makes the hardware path decline.
+// - The C math library's sqrt, acos, cbrt and cos in the exact cubic bound
+//   (every path): SSE only, so the MXCSR, which NearestDoubles sets for the
+//   bound's evaluation; nothing of the x87 unit.
+// - The fixed-width arithmetic computes in integers.
 template <template <class> class K, bool DetectCycles = kDetectCycles,
           bool HardwarePath = kHardwareArithmetic>
 Count run(const Strings<K<Mpfr>>& text, Count maxIterations, std::int32_t precisionBits) {

@@ -256,6 +256,65 @@ class FpState {
 };
 #endif  // !defined(__aarch64__)
 
+// Double code outside the hardware path (the exact cubic escape bound) runs
+// in this SSE state, the one the bound is defined in: round to nearest,
+// every exception masked, no flush to zero, no flag. The caller's MXCSR,
+// flags included, is restored exactly afterwards, so the flags the code
+// raises are dropped; that code is the same double code on every path, so
+// its flags say nothing about a value leaving a format. The C math library's
+// double functions it calls compute in SSE only and read nothing of the x87
+// unit.
+class NearestDoubles {
+ public:
+  NearestDoubles() {
+#if defined(__x86_64__)
+    asm volatile("stmxcsr %0" : "=m"(mxcsr_) : : "memory");
+    const unsigned int csr = 0x1f80;
+    asm volatile("ldmxcsr %0" : : "m"(csr) : "memory");
+#endif
+  }
+  ~NearestDoubles() {
+#if defined(__x86_64__)
+    asm volatile("ldmxcsr %0" : : "m"(mxcsr_) : "memory");
+#endif
+  }
+  NearestDoubles(const NearestDoubles&) = delete;
+  NearestDoubles& operator=(const NearestDoubles&) = delete;
+
+ private:
+  unsigned int mxcsr_ = 0;
+};
+
+// The x87 rounding control set to nearest for the C library's decimal
+// conversion to double, which rounds in the mode fegetround reports, read on
+// x86-64 from the x87 control word, not from the MXCSR (53-bit calls leave
+// the x87 unit as the caller set it). The caller's word is loaded back
+// afterwards; nothing else of the x87 unit is touched, since the conversion
+// computes in integers and in SSE.
+class NearestConversion {
+ public:
+  NearestConversion() {
+#if defined(__x86_64__)
+    asm volatile("fnstcw %0" : "=m"(control_) : : "memory");
+    if ((control_ & kRounding) != 0) {
+      const unsigned short nearest = control_ & ~kRounding;
+      asm volatile("fldcw %0" : : "m"(nearest) : "memory");
+    }
+#endif
+  }
+  ~NearestConversion() {
+#if defined(__x86_64__)
+    if ((control_ & kRounding) != 0) asm volatile("fldcw %0" : : "m"(control_) : "memory");
+#endif
+  }
+  NearestConversion(const NearestConversion&) = delete;
+  NearestConversion& operator=(const NearestConversion&) = delete;
+
+ private:
+  static constexpr unsigned short kRounding = 0x0c00;  // x87 control: rounding control
+  unsigned short control_ = 0;
+};
+
 // Whether text is a plain decimal: [+-]digits[.digits][(e|E)[+-]digits], the
 // digits before or after the point possibly empty but not both. Sets zero
 // when every digit of the significand is 0.
@@ -304,7 +363,8 @@ class Hardware {
   template <class... X> static void clear(X&...) {}
 
   // glibc's conversion is correctly rounded in the current rounding mode,
-  // which is to nearest here. The smallest normal number itself is refused:
+  // which is made to nearest for it (NearestConversion at 53 bits, FpState's
+  // x87 control at 64). The smallest normal number itself is refused:
   // a decimal just below it rounds up to it here but to a smaller number
   // in MPFR.
   __attribute__((always_inline)) static bool parse(T& x, const char* text) {
@@ -328,6 +388,7 @@ class Hardware {
     if (!plain_decimal(text, zero) || c_locale() == static_cast<locale_t>(nullptr)) return false;
     char* end = nullptr;
     if constexpr (kBits == 53) {
+      const NearestConversion nearest;
       x = strtod_l(text, &end, c_locale());
     } else {
       x = strtold_l(text, &end, c_locale());

@@ -26,18 +26,27 @@ struct MandelcubeQtnExactBound : QuaternionCube<A> {
   using Base::c0, Base::c1, Base::c2, Base::c3;
 
   void setup(A& a) {
-    const double d0 = a.get_d(c0), d1 = a.get_d(c1), d2 = a.get_d(c2), d3 = a.get_d(c3);
-    const double m = std::sqrt(((d0 * d0 + d1 * d1) + d2 * d2) + d3 * d3);
-    const double r = exact_cubic_radius(m);
-    if (std::isfinite(r) || !finite_c(a)) {
-      a.set_d(this->bound, r * r);
-      return;
-    }
+    if (exact_setup(a)) return;
     // |c| too large for double: the quadratic escape bound, never below R².
     this->quadratic_setup(a);
   }
 
  private:
+  // The bound R² in double, in the rounding the bound is defined in whatever
+  // the caller set (MPFR's conversion from double raises the inexact flag,
+  // which is the caller's too); false, nothing set, where double gives no R
+  // for a finite c. Out of line: inlined, it pushes the parsing out of the
+  // call's body, which costs more than the call.
+  __attribute__((noinline)) bool exact_setup(A& a) {
+    const NearestDoubles nearest;
+    const double d0 = a.get_d(c0), d1 = a.get_d(c1), d2 = a.get_d(c2), d3 = a.get_d(c3);
+    const double m = std::sqrt(((d0 * d0 + d1 * d1) + d2 * d2) + d3 * d3);
+    const double r = exact_cubic_radius(m);
+    if (!std::isfinite(r) && finite_c(a)) return false;
+    a.set_d(this->bound, r * r);
+    return true;
+  }
+
   bool finite_c(A& a) const {
     return a.is_number(c0) && a.is_number(c1) && a.is_number(c2) && a.is_number(c3);
   }
