@@ -425,6 +425,12 @@ Count run_mpfr(const Strings<K<Mpfr>>& text, Count maxIterations, mpfr_prec_t pr
 //   (every path): SSE only, so the MXCSR, which NearestDoubles sets for the
 //   bound's evaluation; nothing of the x87 unit.
 // - The fixed-width arithmetic computes in integers.
+// On 64-bit ARM one register, FPCR, holds the rounding, flush-to-zero and
+// default-NaN settings, and FPSR the flags; there is no x87 unit. FpState
+// (53-bit calls) and NearestDoubles save both, set FPCR to IEEE's default
+// and restore both; glibc's strtod there reads the rounding from FPCR, so
+// FpState makes it round to nearest, and the math library's functions
+// compute in the same registers.
 template <template <class> class K, bool DetectCycles = kDetectCycles,
           bool HardwarePath = kHardwareArithmetic>
 Count run(const Strings<K<Mpfr>>& text, Count maxIterations, std::int32_t precisionBits) {

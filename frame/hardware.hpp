@@ -254,7 +254,6 @@ class FpState {
   unsigned short control_ = 0, status_ = 0;
   unsigned int mxcsr_ = 0;
 };
-#endif  // !defined(__aarch64__)
 
 // Double code outside the hardware path (the exact cubic escape bound) runs
 // in this SSE state, the one the bound is defined in: round to nearest,
@@ -285,12 +284,16 @@ class NearestDoubles {
   unsigned int mxcsr_ = 0;
 };
 
+#endif  // !defined(__aarch64__)
+
 // The x87 rounding control set to nearest for the C library's decimal
 // conversion to double, which rounds in the mode fegetround reports, read on
 // x86-64 from the x87 control word, not from the MXCSR (53-bit calls leave
 // the x87 unit as the caller set it). The caller's word is loaded back
 // afterwards; nothing else of the x87 unit is touched, since the conversion
-// computes in integers and in SSE.
+// computes in integers and in SSE. (64-bit ARM: glibc reads the rounding
+// mode from FPCR, which FpState has set to nearest around every 53-bit
+// call; nothing to do here.)
 class NearestConversion {
  public:
   NearestConversion() {

@@ -22,7 +22,9 @@
 //   multiply-add, rounded once where MPFR rounds twice; the build compiles
 //   with -ffp-contract=off, and a test checks that the built libraries hold
 //   no fused instruction.
-// - glibc's strtod rounds in FPCR's mode, which is nearest inside the state.
+// - glibc's strtod rounds in FPCR's mode, which is nearest inside the state
+//   (x86-64 needs NearestConversion for it, since its 53-bit calls leave the
+//   x87 rounding control, which glibc reads there, as the caller set it).
 #pragma once
 
 #include <cstdint>
@@ -92,6 +94,30 @@ class FpState {
     return overflow && underflow;
   }
 
+  std::uint64_t fpcr_, fpsr_;
+
+  friend class NearestDoubles;
+};
+
+// Double code outside the hardware path (the exact cubic escape bound) runs
+// in the state it is defined in: FPCR all zero (round to nearest, no flush
+// to zero, no default NaN, no trap). The caller's FPCR and FPSR, flags
+// included, are restored exactly afterwards, so the flags the code raises
+// are dropped: it is the same double code on every path, and its flags say
+// nothing about a value leaving a format.
+class NearestDoubles {
+ public:
+  NearestDoubles() : fpcr_(FpState::read_fpcr()), fpsr_(FpState::read_fpsr()) {
+    if (fpcr_ != 0) FpState::write_fpcr(0);
+  }
+  ~NearestDoubles() {
+    if (fpcr_ != 0) FpState::write_fpcr(fpcr_);
+    FpState::write_fpsr(fpsr_);
+  }
+  NearestDoubles(const NearestDoubles&) = delete;
+  NearestDoubles& operator=(const NearestDoubles&) = delete;
+
+ private:
   std::uint64_t fpcr_, fpsr_;
 };
 

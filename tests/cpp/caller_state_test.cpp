@@ -2,7 +2,9 @@
 // call gives that state back exactly: every kernel, at the two hardware
 // precisions, one fixed-width and one MPFR precision, under every rounding
 // mode in SSE, in the x87 unit and in both, x87 precision control at 24 and
-// 53 bits, flush to zero, and flags raised in both units.
+// 53 bits, flush to zero, and flags raised in both units; on 64-bit ARM,
+// under every rounding mode of FPCR, with flush-to-zero, default-NaN or
+// both, and flags raised in FPSR.
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
@@ -47,6 +49,11 @@ struct FpWords {
   bool operator==(const FpWords& o) const {
     return mxcsr == o.mxcsr && control == o.control && status == o.status;
   }
+  std::string text() const {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "mxcsr %x control %x status %x", mxcsr, control, status);
+    return buf;
+  }
 };
 
 // SSE rounding control (MXCSR bits 13-14) and x87 rounding control (bits
@@ -75,6 +82,59 @@ std::vector<CallerState> caller_states() {
   states.push_back({"all flags, up, x87 at 53 bits", {kMxcsr | 0x4000 | 0x3f, 0x0a7f, 0x023f}});
   return states;
 }
+
+#elif defined(__aarch64__)
+
+// FPCR (rounding, flush-to-zero, default-NaN, trap enables) and FPSR (the
+// cumulative flags).
+struct FpWords {
+  std::uint64_t fpcr, fpsr;
+
+  static FpWords now() {
+    FpWords w;
+    asm volatile("mrs %0, fpcr" : "=r"(w.fpcr) : : "memory");
+    asm volatile("mrs %0, fpsr" : "=r"(w.fpsr) : : "memory");
+    return w;
+  }
+  void load() const {
+    asm volatile("msr fpcr, %0" : : "r"(fpcr) : "memory");
+    asm volatile("msr fpsr, %0" : : "r"(fpsr) : "memory");
+  }
+  bool operator==(const FpWords& o) const { return fpcr == o.fpcr && fpsr == o.fpsr; }
+  std::string text() const {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "fpcr %llx fpsr %llx", static_cast<unsigned long long>(fpcr),
+                  static_cast<unsigned long long>(fpsr));
+    return buf;
+  }
+};
+
+// FPCR's rounding mode (RMode, bits 22-23) of each mode.
+struct Mode { const char* name; std::uint64_t rmode; };
+constexpr Mode kModes[] = {{"nearest", 0u << 22}, {"up", 1u << 22}, {"down", 2u << 22},
+                           {"toward zero", 3u << 22}};
+constexpr std::uint64_t kFlushToZero = 1u << 24, kDefaultNaN = 1u << 25;
+
+struct CallerState { std::string name; FpWords words; };
+
+std::vector<CallerState> caller_states() {
+  std::vector<CallerState> states;
+  for (const Mode& m : kModes) {
+    states.push_back({m.name, {m.rmode, 0}});
+    states.push_back({std::string(m.name) + ", flush to zero", {m.rmode | kFlushToZero, 0}});
+    states.push_back({std::string(m.name) + ", default NaN", {m.rmode | kDefaultNaN, 0}});
+    states.push_back({std::string(m.name) + ", flush to zero, default NaN",
+                      {m.rmode | kFlushToZero | kDefaultNaN, 0}});
+  }
+  // Every cumulative flag (invalid, divide by zero, overflow, underflow,
+  // inexact, input denormal), rounding up.
+  states.push_back({"all flags, up", {1u << 22, 0x9f}});
+  return states;
+}
+
+#endif
+
+#if defined(__x86_64__) || defined(__aarch64__)
 
 // The strings of one call for kernel k: z, c and (Phoenix maps) p, the
 // missing components 0.
@@ -169,10 +229,8 @@ TEST(CallerState, NeitherChangesACountNorIsChanged) {
           ASSERT_TRUE(before == state.words) << state.name << ": the test's own state";
           EXPECT_EQ(count, expected) << k.tag << " " << prec.bits << " bits, " << state.name << ", "
                                      << text[0] << " " << text[1] << " c0 " << text[k.strings == 4 || k.strings == 6 ? 2 : 4];
-          EXPECT_TRUE(before == after)
-              << k.tag << " " << prec.bits << " bits, " << state.name << std::hex << ": mxcsr "
-              << before.mxcsr << "/" << after.mxcsr << " control " << before.control << "/"
-              << after.control << " status " << before.status << "/" << after.status;
+          EXPECT_TRUE(before == after) << k.tag << " " << prec.bits << " bits, " << state.name << ": "
+                                       << before.text() << " / " << after.text();
         }
       }
     }
@@ -205,7 +263,7 @@ TEST(CallerState, FixturesDependOnTheRounding) {
   EXPECT_NE(z * z > near * near, z * z > up * up) << bound.c0 << " " << bound.z0;
 }
 
-#endif  // __x86_64__
+#endif  // __x86_64__ || __aarch64__
 
 }  // namespace
 }  // namespace pv

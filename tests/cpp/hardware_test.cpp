@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/hardware.hpp"
+#include "kernels/complex/mandelbrot.hpp"
 #include "support/kernel_registry.hpp"
 #include "test_support.hpp"
 
@@ -396,6 +397,28 @@ TEST(HardwareConversion, TakesOnlyPlainDecimals) {
     }
   }
 }
+
+#if defined(__aarch64__)
+// No 64-bit hardware format here, and the fixed-width arithmetic starts at
+// 65 bits: a 64-bit call is declined by both, and computed in MPFR.
+TEST(HardwarePath, SixtyFourBitsTakeMpfrOn64BitArm) {
+  for (const KernelEntry& k : kKernels) {
+    const std::vector<const char*> p(k.strings, "0.1");
+    Count count = -1;
+    EXPECT_FALSE(k.run_hardware(p.data(), 100, 64, &count)) << k.tag;
+    EXPECT_TRUE(k.run_hardware(p.data(), 100, 53, &count)) << k.tag;
+  }
+  const char* text[] = {"0", "0", "-0.7454", "0.113"};
+  Strings<Mandelbrot<Mpfr>> s{};
+  for (std::size_t i = 0; i < s.size(); ++i) s[i] = text[i];
+  const MpfrEnvironment environment;
+  const auto fixed_width = [&s](mpfr_prec_t bits) {
+    return compute_fixed_width<Mandelbrot, kDetectCycles>(s, 100, bits).has_value();
+  };
+  EXPECT_FALSE(fixed_width(64));
+  EXPECT_TRUE(fixed_width(65));
+}
+#endif
 
 }  // namespace
 }  // namespace pv
