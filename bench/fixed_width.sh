@@ -19,7 +19,7 @@ jobs="${PV_BENCH_BUILD_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 mkdir -p "$nofixed"
 cmake -S "$root" -B "$nofixed" -DCMAKE_BUILD_TYPE=Release -DPV_BUILD_TESTS=OFF \
-  -DPV_BUILD_BENCHMARKS=OFF -DPV_FIXED_WIDTH=OFF >"$nofixed/bench-build.log" 2>&1 \
+  -DPV_BUILD_BENCHMARKS=OFF -DPV_FIXED_WIDTH=OFF -DPV_ARM64=OFF >"$nofixed/bench-build.log" 2>&1 \
   || { cat "$nofixed/bench-build.log" >&2; exit 1; }
 cmake --build "$nofixed" -j "$jobs" >>"$nofixed/bench-build.log" 2>&1 \
   || { tail -50 "$nofixed/bench-build.log" >&2; exit 1; }
