@@ -1,6 +1,7 @@
 // The hardware arithmetics: IEEE binary64 (double) for 53 bits and the x87
 // extended format (long double, 64-bit significand) for 64 bits, and the
-// floating-point state they run in.
+// floating-point state they run in. On 64-bit ARM only double, in the state
+// of frame/hardware_aarch64.hpp.
 //
 // Why they give MPFR's results: MPFR at precision p and the hardware format
 // with a p-bit significand both round every add, subtract, multiply, divide
