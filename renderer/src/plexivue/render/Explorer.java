@@ -94,6 +94,7 @@ public final class Explorer {
   private Progressive.Frame coloured;
   private BufferedImage image;
   private String message;
+  private JPopupMenu pointMenu;
 
   Explorer(Options options) {
     settings.putAll(settingsOf(options));
@@ -653,8 +654,14 @@ public final class Explorer {
     return p != null ? p : new java.awt.Point(canvas.getWidth() / 2, canvas.getHeight() / 2);
   }
 
+  /** The menu of a point last opened, or null. */
+  JPopupMenu pointMenu() {
+    return pointMenu;
+  }
+
   private void showPointMenu(int x, int y) {
     JPopupMenu menu = new JPopupMenu();
+    pointMenu = menu;
     JMenuItem juliaItem = item("Julia set of this point", null, () -> julia(x, y));
     juliaItem.setEnabled(job.plane == Job.Plane.C);
     menu.add(juliaItem);

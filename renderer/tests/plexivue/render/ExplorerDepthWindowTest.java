@@ -13,7 +13,6 @@ import java.util.concurrent.TimeUnit;
 import javax.imageio.ImageIO;
 import javax.swing.SwingUtilities;
 import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 
@@ -32,23 +31,23 @@ class ExplorerDepthWindowTest {
   @TempDir Path folder;
   private Explorer explorer;
 
-  @BeforeEach
-  void open() throws Exception {
-    Options options = Options.parse(new String[] {"--centre", CENTRE, "--width", START_WIDTH,
-        "--size", "120x90"});
+  private void open(String... args) throws Exception {
+    Options options = Options.parse(args);
     SwingUtilities.invokeAndWait(() -> explorer = Explorer.open(options));
     await("the first view finished", () -> explorer.finishedImage() != null);
   }
 
   @AfterEach
   void close() throws Exception {
-    SwingUtilities.invokeAndWait(() -> explorer.window().dispose());
+    if (explorer != null) SwingUtilities.invokeAndWait(() -> explorer.window().dispose());
   }
 
   @Test
   void wheelToDepthThenJuliaOfThePointAndBack() throws Exception {
+    // A low window: every sample at this depth costs some 15000 passes.
+    open("--centre", CENTRE, "--width", START_WIDTH, "--size", "120x30");
     Point origin = onEdt(() -> explorer.canvas().getLocationOnScreen());
-    xdotool("mousemove", "--sync", Integer.toString(origin.x + 60), Integer.toString(origin.y + 45));
+    xdotool("mousemove", "--sync", Integer.toString(origin.x + 60), Integer.toString(origin.y + 15));
     xdotool("click", "--repeat", "21", "--delay", "15", "4");
     BigDecimal deep = new BigDecimal("1e-30");
     await("the wheel reached width 1e-30", () -> explorer.view().width.compareTo(deep) == 0
@@ -61,6 +60,8 @@ class ExplorerDepthWindowTest {
     assertEquals(Cap.auto(deep, new BigDecimal("3.2")), start);
     assertTrue(job.maxIterations > start, "the cap was raised by the picture: " + job.maxIterations);
     screenshot("deep.png");
+    // ./render --iterations auto raises it the same way: the same cap, the same pixels.
+    assertEquals(job.maxIterations, assertSameAsRender(c));
 
     // J over a pixel: the z plane with c that pixel's sampled point.
     BigDecimal[] point = new Navigator(c, v -> Precision.auto(v).bits).pixel(30, 20);
@@ -83,7 +84,77 @@ class ExplorerDepthWindowTest {
     assertEquals(0, back.centreY.compareTo(c.centreY));
   }
 
+  @Test
+  void pointMenuGivesTheJuliaSetAndGoToTakesACommandLineBackReturns() throws Exception {
+    open("--size", "120x90");
+    View start = onEdt(explorer::view);
+    Point origin = onEdt(() -> explorer.canvas().getLocationOnScreen());
+    xdotool("mousemove", "--sync", Integer.toString(origin.x + 40), Integer.toString(origin.y + 30));
+    xdotool("keydown", "ctrl", "click", "3", "keyup", "ctrl");
+    await("the menu of the point", () -> explorer.pointMenu() != null
+        && explorer.pointMenu().isShowing());
+    Rectangle item = onEdt(() -> {
+      java.awt.Component first = explorer.pointMenu().getComponent(0);
+      return new Rectangle(first.getLocationOnScreen(), first.getSize());
+    });
+    xdotool("mousemove", "--sync", Integer.toString(item.x + item.width / 2),
+        Integer.toString(item.y + item.height / 2));
+    xdotool("click", "1");
+    await("the Julia set", () -> explorer.job().plane == Job.Plane.Z);
+    BigDecimal[] point = new Navigator(start, v -> Precision.auto(v).bits).pixel(40, 30);
+    Job julia = onEdt(explorer::job);
+    assertEquals(0, julia.c[0].compareTo(point[0]));
+    assertEquals(0, julia.c[1].compareTo(point[1]));
+    assertEquals(0, julia.view.width.compareTo(new BigDecimal(julia.map.shape.zWidth)),
+        "the z plane's default view, not a zoom (the right click opened the menu only)");
+
+    // A pasted command line: its map, settings, palette and view; Back returns to the Julia set.
+    SwingUtilities.invokeAndWait(() -> explorer.goTo("./render --map mandelcube --centre"
+        + " '0.1,0.2' --width 0.5 --iterations 300 --palette fire --size 9x9 -o x.png"));
+    Job cube = onEdt(explorer::job);
+    assertEquals(FractalMap.byName("mandelcube"), cube.map);
+    assertEquals(Job.Plane.C, cube.plane);
+    assertEquals(300, cube.maxIterations);
+    assertEquals(0, cube.view.width.compareTo(new BigDecimal("0.5")));
+    assertEquals(start.pixelsWide, cube.view.pixelsWide, "the window's size, not the pasted one");
+    // The status line's whole view, given back, is the same view.
+    String full = onEdt(() -> explorer.where().full());
+    SwingUtilities.invokeAndWait(() -> explorer.goTo(full));
+    View again = onEdt(explorer::view);
+    assertEquals(0, again.centreX.compareTo(new BigDecimal("0.1")));
+    assertEquals(0, again.centreY.compareTo(new BigDecimal("0.2")));
+    xdotool("key", "BackSpace");
+    xdotool("key", "BackSpace");
+    await("back at the Julia set", () -> explorer.job().plane == Job.Plane.Z
+        && explorer.job().map == julia.map);
+    assertEquals(0, onEdt(explorer::job).c[0].compareTo(point[0]));
+  }
+
   // ---- helpers ----
+
+  /** Checks the explorer's finished picture against ./render's; returns render's cap. */
+  private int assertSameAsRender(View v) throws Exception {
+    Path out = folder.resolve("render.png");
+    java.util.List<String> args = new java.util.ArrayList<>(onEdt(() -> explorer.commandLine(v)));
+    assertTrue(args.containsAll(java.util.List.of("--iterations", "auto")), args.toString());
+    args.add("-o");
+    args.add(out.toString());
+    java.io.ByteArrayOutputStream sink = new java.io.ByteArrayOutputStream();
+    java.io.PrintStream quiet = new java.io.PrintStream(sink, true, "UTF-8");
+    assertEquals(Main.OK, Main.run(args.toArray(new String[0]), quiet, quiet, false),
+        () -> sink.toString());
+    java.awt.image.BufferedImage expected = ImageIO.read(out.toFile());
+    java.awt.image.BufferedImage shown = onEdt(explorer::finishedImage);
+    int w = expected.getWidth();
+    int h = expected.getHeight();
+    assertEquals(w, shown.getWidth());
+    assertEquals(h, shown.getHeight());
+    org.junit.jupiter.api.Assertions.assertArrayEquals(expected.getRGB(0, 0, w, h, null, 0, w),
+        shown.getRGB(0, 0, w, h, null, 0, w));
+    String cap = Png.readText(out).stream().filter(t -> t.keyword().equals("plexivue.cap"))
+        .findFirst().orElseThrow().text();
+    return Integer.parseInt(cap.substring("auto ".length()));
+  }
 
   private static void xdotool(String... args) throws Exception {
     String[] command = new String[args.length + 1];
