@@ -346,9 +346,8 @@ public final class Explorer {
   }
 
   /**
-   * Shows the Julia set of a pixel of a view over c: the z plane of the same map with c the
-   * pixel's point as the renderer samples it (on the two varying components; the others as
-   * they were), at the z plane's default view. Back returns to the view over c.
+   * Shows the Julia set of a pixel of a view over c ({@link Julia}), with c the pixel's point
+   * as the renderer samples it, at the z plane's default view. Back returns to the view over c.
    */
   void julia(int col, int row) {
     if (job.plane != Job.Plane.C) {
@@ -357,17 +356,9 @@ public final class Explorer {
     }
     View v = navigator.view();
     BigDecimal[] point = navigator.pixel(clamp(col, v.pixelsWide), clamp(row, v.pixelsHigh));
-    BigDecimal[] c = job.c.clone();
-    c[job.axisX] = point[0];
-    c[job.axisY] = point[1];
-    StringBuilder cs = new StringBuilder();
-    for (BigDecimal x : c) {
-      if (cs.length() > 0) cs.append(',');
-      cs.append(x);
-    }
     Map<String, String> leaving = new LinkedHashMap<>(settings);
-    settings.put("--plane", "z");
-    settings.put("--c", cs.toString());
+    settings.clear();
+    settings.putAll(Julia.of(leaving, job, point[0], point[1]));
     View home = homeView();
     if (home == null) {
       settings.clear();
