@@ -82,6 +82,19 @@ class ExplorerDepthWindowTest {
     assertEquals(0, back.width.compareTo(deep));
     assertEquals(0, back.centreX.compareTo(c.centreX));
     assertEquals(0, back.centreY.compareTo(c.centreY));
+
+    // A click on the line of where the view is: every digit of it, selected to copy.
+    Rectangle field = onEdt(() -> {
+      javax.swing.JTextField f = explorer.where().centreField();
+      return new Rectangle(f.getLocationOnScreen(), f.getSize());
+    });
+    xdotool("mousemove", "--sync", Integer.toString(field.x + 20),
+        Integer.toString(field.y + field.height / 2));
+    xdotool("click", "1");
+    String whole = "centre " + c.centreX + ", " + c.centreY + "   width " + c.width;
+    await("the whole view selected", () -> whole.equals(
+        explorer.where().centreField().getSelectedText()));
+    assertEquals(whole, onEdt(() -> explorer.where().centreField().getToolTipText()));
   }
 
   @Test
