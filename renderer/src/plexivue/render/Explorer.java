@@ -369,46 +369,22 @@ public final class Explorer {
     show(home);
   }
 
-  /**
-   * Goes to the view a text gives: a centre and a width under the current settings, or a
-   * render command line's view and settings (its palette too when it names one), at the
-   * window's size. Back returns to the view and settings before.
-   */
+  /** Goes to the view a text gives ({@link GoTo}); Back returns to the view and settings before. */
   void goTo(String text) {
     View current = navigator.view();
-    Map<String, String> leaving = new LinkedHashMap<>(settings);
-    Map<String, String> arriving = leaving;
-    Palette nextPalette = palette;
-    List<String> args = new ArrayList<>();
+    GoTo.Target there;
     try {
-      List<String> given = GoTo.options(text);
-      if (GoTo.isCommandLine(text)) {
-        Options pasted = Options.parse(given.toArray(new String[0]));
-        if (pasted.help || pasted.list || pasted.version) {
-          throw new Options.BadOption("go to needs a view, not --help, --list or --version");
-        }
-        arriving = settingsOf(pasted);
-        if (pasted.given.containsKey("--palette")) nextPalette = pasted.palette;
-        View grid = pasted.job.view;
-        given = List.of("--centre", grid.centreX + "," + grid.centreY, "--width",
-            grid.width.toString());
-      }
-      for (Map.Entry<String, String> s : arriving.entrySet()) {
-        args.add(s.getKey());
-        args.add(s.getValue());
-      }
-      args.addAll(given);
-      args.add("--size");
-      args.add(current.pixelsWide + "x" + current.pixelsHigh);
-      View there = Options.parse(args.toArray(new String[0])).job.view;
-      settings.clear();
-      settings.putAll(arriving);
-      palette = nextPalette;
-      navigator.go(there, leaving, arriving);
-      show(there);
+      there = GoTo.read(text, settings, palette, current.pixelsWide, current.pixelsHigh);
     } catch (Options.BadOption e) {
       say(e.getMessage());
+      return;
     }
+    Map<String, String> leaving = new LinkedHashMap<>(settings);
+    settings.clear();
+    settings.putAll(there.settings());
+    palette = there.palette();
+    navigator.go(there.view(), leaving, there.settings());
+    show(there.view());
   }
 
   /** Changes the map, plane or axes: their default view, through the renderer's defaults. */

@@ -1,7 +1,9 @@
 package plexivue.render;
 
 import java.util.ArrayList;
+import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Map;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
@@ -14,6 +16,41 @@ final class GoTo {
       "\\s*(?:centre|center)?\\s*([^\\s,]+)\\s*,\\s*([^\\s,]+)\\s*(?:,|\\s)\\s*(?:width)?\\s*([^\\s,]+)\\s*");
 
   private GoTo() {}
+
+  /** Where a text goes: the settings and palette there, and the view at the window's size. */
+  record Target(Map<String, String> settings, Palette palette, View view) {}
+
+  /**
+   * The view a text gives at a window's size: a centre and a width under the current settings
+   * and palette, or a render command line's view, settings and palette (the current palette
+   * when it names none); its size and output do not apply.
+   */
+  static Target read(String text, Map<String, String> settings, Palette palette, int w, int h)
+      throws Options.BadOption {
+    List<String> view = options(text);
+    Map<String, String> there = settings;
+    if (isCommandLine(text)) {
+      Options pasted = Options.parse(view.toArray(new String[0]));
+      if (pasted.help || pasted.list || pasted.version) {
+        throw new Options.BadOption("go to needs a view, not --help, --list or --version");
+      }
+      there = Explorer.settingsOf(pasted);
+      if (pasted.given.containsKey("--palette")) palette = pasted.palette;
+      View grid = pasted.job.view;
+      view = List.of("--centre", grid.centreX + "," + grid.centreY, "--width",
+          grid.width.toString());
+    }
+    List<String> args = new ArrayList<>();
+    for (Map.Entry<String, String> s : there.entrySet()) {
+      args.add(s.getKey());
+      args.add(s.getValue());
+    }
+    args.addAll(view);
+    args.add("--size");
+    args.add(w + "x" + h);
+    return new Target(new LinkedHashMap<>(there), palette,
+        Options.parse(args.toArray(new String[0])).job.view);
+  }
 
   /** Whether the text is a command line (it has options) rather than a centre and a width. */
   static boolean isCommandLine(String text) {
