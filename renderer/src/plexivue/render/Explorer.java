@@ -309,8 +309,9 @@ public final class Explorer {
     if (f != frame) return;
     int raised = raising == null ? 0 : raising.next(f.counts());
     if (raised > 0) {
-      // The picture at the lower cap stays shown while the samples at the cap are computed
-      // again, as ./render raises the same cap.
+      // The picture at the lower cap, complete, stays shown while the samples at the cap are
+      // computed again, as ./render raises the same cap.
+      image.setRGB(0, 0, f.w, f.h, f.rgb, 0, f.w);
       int[] seed = Cap.Raising.kept(f.counts(), job.maxIterations, Progressive.NOT_COMPUTED);
       job = job.withCap(raised);
       frame = progressive.start(job, palette, colouring, seed,
@@ -800,7 +801,9 @@ public final class Explorer {
       try {
         int threads = Runtime.getRuntime().availableProcessors();
         int[] counts = Renderer.render(options.job, threads, (d, n) -> {});
-        if (options.capRaises) options.raisedTo(Renderer.raise(options.job, counts, threads, (a, b, n) -> {}));
+        if (options.capRaises) {
+          options.raisedTo(Renderer.raise(options.job, counts, threads, (a, b, n) -> {}));
+        }
         BufferedImage picture = Pictures.image(options.saved, counts);
         AtomicFile.write(target,
             stream -> Pictures.write(stream, options.format, options.saved, picture));
