@@ -81,12 +81,13 @@ final class StatusLine {
     String vx = v.centreX.toString();
     String vy = v.centreY.toString();
     String vw = v.width.toString();
+    String d = depth(v.width, defaultWidth);
     // Shown again only when it changed, so a selection in the field stays.
-    if (vx.equals(x) && vy.equals(y) && vw.equals(w)) return;
+    if (vx.equals(x) && vy.equals(y) && vw.equals(w) && d.equals(depth.getText())) return;
     x = vx;
     y = vy;
     w = vw;
-    depth.setText(depth(v.width, defaultWidth));
+    depth.setText(d);
     centre.setToolTipText(full());
     if (centre.hasFocus()) {
       centre.setText(full());
