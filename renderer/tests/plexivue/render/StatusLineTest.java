@@ -23,6 +23,8 @@ class StatusLineTest {
   void depthIsWidthAndMagnification() {
     assertEquals("width 1e-30   \u00d73.2e30",
         StatusLine.depth(new BigDecimal("1e-30"), new BigDecimal("3.2")));
+    assertEquals("width 1.23e-315000   \u00d72.59e315000",
+        StatusLine.depth(new BigDecimal("1.234567e-315000"), new BigDecimal("3.2")));
   }
 
   @Test
