@@ -112,9 +112,13 @@ final class Cap {
   /**
    * An automatic cap being raised from the counts of its picture, the same steps in every
    * front end so that a view gives the same picture in each. While {@link #verdict} finds the
-   * cap too low, the cap doubles and only the samples that reached it are computed again: a
-   * sample that escaped below the cap escaped in the same pass at any higher cap (the passes
-   * before it do not depend on the cap), so its count stays. Raising stops when the verdict is
+   * cap too low, the cap doubles and only the samples that reached it are computed again. The
+   * counts are those of the picture made at the final cap directly: a kernel runs its passes
+   * 0, 1, 2, ... on iterates that do not depend on the cap, and returns the first pass whose
+   * escape test holds, or the cap when none up to it does; so a count n below the cap is
+   * the first escaping pass, and the same at any higher cap. A count equal to the cap may be
+   * an escape in that very pass or none at all, so it is computed again, as is any count
+   * above it. Raising stops when the verdict is
    * {@link Verdict#ENOUGH}, when the cap would pass {@value #MAX_RAISE} times where it started,
    * or after {@value #IDLE_RAISES} raises in a row that let no sample escape (a view inside
    * the set, which no cap changes).
