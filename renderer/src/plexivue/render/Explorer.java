@@ -36,7 +36,7 @@ import javax.swing.JMenuItem;
 import javax.swing.JOptionPane;
 import javax.swing.JPanel;
 import javax.swing.JRadioButtonMenuItem;
-import javax.swing.JTextField;
+import javax.swing.JPopupMenu;
 import javax.swing.KeyStroke;
 import javax.swing.SwingUtilities;
 import javax.swing.Timer;
@@ -56,10 +56,15 @@ public final class Explorer {
       "  Opens a window on the view; the options are those of render (see render --help),",
       "  except the output, which Ctrl+S chooses. Mouse: left click zooms in 2x about the",
       "  point, a left drag zooms into the rectangle, right click zooms out, the wheel zooms",
-      "  about the cursor, a middle or Shift drag pans. Keys: arrows pan by a tenth, Home",
-      "  returns to the map's default view, Alt+Left/Right or Backspace walk the history,",
-      "  ] and [ double and halve the cap, Ctrl+S saves a PNG, Ctrl+C copies the render",
-      "  command line of the view. --from FILE.png reopens a view saved by explore or render.");
+      "  about the cursor, a middle or Shift drag pans, Ctrl or Shift with a right click opens",
+      "  the menu of the point. Keys: arrows pan by a tenth, Home returns to the map's default",
+      "  view, Alt+Left/Right or Backspace walk the history, J shows the Julia set of the point",
+      "  under the cursor (its z plane; Back returns), Ctrl+G goes to a centre and width or a",
+      "  pasted render command line, ] and [ double and halve the cap, Ctrl+S saves a PNG,",
+      "  Ctrl+C copies the render command line of the view. The cap is automatic unless",
+      "  --iterations N or a key sets it: it grows with depth and is raised from the picture",
+      "  when the escaping counts crowd its top (the status line says which cap a picture",
+      "  used). --from FILE.png reopens a view saved by explore or render.");
 
   private static final int REFRESH_MILLIS = 50;
   private static final int CLICK_SLOP = 4;
@@ -69,7 +74,7 @@ public final class Explorer {
   private final Progressive progressive;
   private final JFrame window = new JFrame("explore");
   private final Canvas canvas = new Canvas();
-  private final JTextField where = new JTextField();
+  private final StatusLine where = new StatusLine();
   private final JLabel status = new JLabel(" ");
   private final Timer refresh = new Timer(REFRESH_MILLIS, e -> refresh());
   private final Timer resized = new Timer(150, e -> resizeTo(canvas.getWidth(), canvas.getHeight()));
@@ -77,6 +82,8 @@ public final class Explorer {
 
   private Navigator navigator;
   private Job job;
+  /** The raising of the current view's automatic cap; null when the cap is given. */
+  private Cap.Raising raising;
   private Palette palette;
   private final Colouring colouring;
   private Progressive.Frame frame;
@@ -87,9 +94,26 @@ public final class Explorer {
   private Progressive.Frame coloured;
   private BufferedImage image;
   private String message;
+  private JPopupMenu pointMenu;
 
   Explorer(Options options) {
-    settings.putAll(options.given);
+    settings.putAll(settingsOf(options));
+    palette = options.palette;
+    colouring = options.saved.colouring;
+    job = options.job;
+    progressive = new Progressive(options.threads);
+    navigator = new Navigator(job.view, this::bitsFor);
+    buildWindow(job.view.pixelsWide, job.view.pixelsHigh);
+  }
+
+  /**
+   * The settings of a command line: its options, a saved picture's under them, with the cap
+   * automatic unless one is given. The view is the navigator's, the palette and threads are
+   * kept apart; what makes a start view only (a zoom from it), a file or a sequence of
+   * pictures is not a setting.
+   */
+  static Map<String, String> settingsOf(Options options) {
+    Map<String, String> settings = new LinkedHashMap<>(options.given);
     String from = settings.remove("--from");
     if (from != null) {
       // A saved picture's parameters become plain settings, under those given.
@@ -103,19 +127,13 @@ public final class Explorer {
         if (k.startsWith("--")) settings.putIfAbsent(k, v);
       });
     }
-    // The view is the navigator's, the palette and threads are kept apart; what makes a
-    // start view only (a zoom from it), a file or a sequence of pictures is not a setting.
     for (String o : new String[] {"--centre", "--width", "--size", "--output", "--palette",
         "--threads", "--zoom-at", "--factor", "--counts", "--aa", "--frames", "--zoom-to",
         "--centre-to", "--center-to", "--frame", "--tile", "--video", "--fps", "--join-bands"}) {
       settings.remove(o);
     }
-    palette = options.palette;
-    colouring = options.saved.colouring;
-    job = options.job;
-    progressive = new Progressive(options.threads);
-    navigator = new Navigator(job.view, this::bitsFor);
-    buildWindow(job.view.pixelsWide, job.view.pixelsHigh);
+    settings.putIfAbsent("--iterations", "auto");
+    return settings;
   }
 
   public static void main(String[] args) {
@@ -129,6 +147,9 @@ public final class Explorer {
     Options options;
     try {
       options = Options.parse(args);
+    } catch (Options.OutOfRange e) {
+      err.println("explore: " + e.getMessage());
+      return Main.USAGE;
     } catch (Options.BadOption e) {
       err.println("explore: " + e.getMessage());
       err.println(USAGE);
@@ -213,6 +234,16 @@ public final class Explorer {
     return message;
   }
 
+  /** The status line of where the view is. */
+  StatusLine where() {
+    return where;
+  }
+
+  /** The cap the current view started from, when it is automatic; otherwise 0. */
+  int startCap() {
+    return raising == null ? 0 : raising.start;
+  }
+
   // ---- views and settings ----
 
   private int bitsFor(View v) {
@@ -245,21 +276,27 @@ public final class Explorer {
     return args;
   }
 
-  /** The job of the settings over a view; null (with the reason shown) when it is not valid. */
-  private Job jobFor(View v) {
+  /** The options of the settings over a view; null (with the reason shown) when not valid. */
+  private Options optionsFor(View v) {
     try {
-      return Options.parse(commandLine(v).toArray(new String[0])).job;
+      return Options.parse(commandLine(v).toArray(new String[0]));
     } catch (Options.BadOption e) {
       say(e.getMessage());
       return null;
     }
   }
 
+  private Job jobFor(View v) {
+    Options o = optionsFor(v);
+    return o == null ? null : o.job;
+  }
+
   /** Shows a view: the job is made, the work in flight abandoned and the new one started. */
   void show(View v) {
-    Job next = jobFor(v);
+    Options next = optionsFor(v);
     if (next == null) return;
-    job = next;
+    job = next.job;
+    raising = next.capRaises ? new Cap.Raising(job.maxIterations) : null;
     message = null;
     frame = progressive.start(job, palette, colouring,
         f -> SwingUtilities.invokeLater(() -> finished(f)));
@@ -270,6 +307,18 @@ public final class Explorer {
 
   private void finished(Progressive.Frame f) {
     if (f != frame) return;
+    int raised = raising == null ? 0 : raising.next(f.counts());
+    if (raised > 0) {
+      // The picture at the lower cap, complete, stays shown while the samples at the cap are
+      // computed again, as ./render raises the same cap.
+      image.setRGB(0, 0, f.w, f.h, f.rgb, 0, f.w);
+      int[] seed = Cap.Raising.kept(f.counts(), job.maxIterations, Progressive.NOT_COMPUTED);
+      job = job.withCap(raised);
+      frame = progressive.start(job, palette, colouring, seed,
+          g -> SwingUtilities.invokeLater(() -> finished(g)));
+      refresh();
+      return;
+    }
     image = Pictures.image(new SavedView(job, 1, false, palette, colouring), f.counts());
     coloured = f;
     refresh();
@@ -290,6 +339,53 @@ public final class Explorer {
       return;
     }
     show(navigator.view());
+  }
+
+  /** Goes back to the automatic cap. */
+  void autoCap() {
+    set("--iterations", "auto");
+  }
+
+  /**
+   * Shows the Julia set of a pixel of a view over c ({@link Julia}), with c the pixel's point
+   * as the renderer samples it, at the z plane's default view. Back returns to the view over c.
+   */
+  void julia(int col, int row) {
+    if (job.plane != Job.Plane.C) {
+      say("the Julia set is taken from a view over c");
+      return;
+    }
+    View v = navigator.view();
+    BigDecimal[] point = navigator.pixel(clamp(col, v.pixelsWide), clamp(row, v.pixelsHigh));
+    Map<String, String> leaving = new LinkedHashMap<>(settings);
+    settings.clear();
+    settings.putAll(Julia.of(leaving, job, point[0], point[1]));
+    View home = homeView();
+    if (home == null) {
+      settings.clear();
+      settings.putAll(leaving);
+      return;
+    }
+    navigator.go(home, leaving, settings);
+    show(home);
+  }
+
+  /** Goes to the view a text gives ({@link GoTo}); Back returns to the view and settings before. */
+  void goTo(String text) {
+    View current = navigator.view();
+    GoTo.Target there;
+    try {
+      there = GoTo.read(text, settings, palette, current.pixelsWide, current.pixelsHigh);
+    } catch (Options.BadOption e) {
+      say(e.getMessage());
+      return;
+    }
+    Map<String, String> leaving = new LinkedHashMap<>(settings);
+    settings.clear();
+    settings.putAll(there.settings());
+    palette = there.palette();
+    navigator.go(there.view(), leaving, there.settings());
+    show(there.view());
   }
 
   /** Changes the map, plane or axes: their default view, through the renderer's defaults. */
@@ -360,11 +456,21 @@ public final class Explorer {
   }
 
   void back() {
-    if (navigator.canGoBack()) show(navigator.back());
+    if (navigator.canGoBack()) arrive(navigator.back());
   }
 
   void forward() {
-    if (navigator.canGoForward()) show(navigator.forward());
+    if (navigator.canGoForward()) arrive(navigator.forward());
+  }
+
+  // A step of the history that changed the settings brings them back with its view.
+  private void arrive(View v) {
+    Map<String, String> kept = navigator.settings();
+    if (kept != null) {
+      settings.clear();
+      settings.putAll(kept);
+    }
+    show(v);
   }
 
   void home() {
@@ -415,10 +521,8 @@ public final class Explorer {
     });
     canvas.setPreferredSize(new Dimension(w, h));
     canvas.setFocusable(true);
-    where.setEditable(false);
-    where.setBorder(null);
     JPanel bottom = new JPanel(new BorderLayout());
-    bottom.add(where, BorderLayout.NORTH);
+    bottom.add(where.component(), BorderLayout.NORTH);
     bottom.add(status, BorderLayout.SOUTH);
     window.getContentPane().add(canvas, BorderLayout.CENTER);
     window.getContentPane().add(bottom, BorderLayout.SOUTH);
@@ -445,6 +549,7 @@ public final class Explorer {
       @Override
       public void mousePressed(MouseEvent e) {
         canvas.requestFocusInWindow();
+        if (pointMenu(e)) return;
         button = e.getButton();
         canvas.dragX0 = canvas.dragX1 = e.getX();
         canvas.dragY0 = canvas.dragY1 = e.getY();
@@ -462,6 +567,7 @@ public final class Explorer {
 
       @Override
       public void mouseReleased(MouseEvent e) {
+        if (pointMenu(e)) return;
         if (canvas.dragX0 < 0) return;
         int x0 = canvas.dragX0, y0 = canvas.dragY0, x1 = e.getX(), y1 = e.getY();
         boolean panning = canvas.panning;
@@ -480,6 +586,15 @@ public final class Explorer {
         canvas.repaint();
       }
 
+      // The menu of the point: a right click with Ctrl or Shift (a plain one zooms out).
+      private boolean pointMenu(MouseEvent e) {
+        if (!e.isPopupTrigger() || !(e.isControlDown() || e.isShiftDown())) return false;
+        canvas.dragX0 = -1;
+        canvas.panning = false;
+        showPointMenu(e.getX(), e.getY());
+        return true;
+      }
+
       @Override
       public void mouseWheelMoved(MouseWheelEvent e) {
         int notches = e.getWheelRotation();
@@ -495,6 +610,32 @@ public final class Explorer {
     bind(KeyStroke.getKeyStroke(KeyEvent.VK_UP, 0), "pan up", () -> show(navigator.panTenth(0, 1)));
     bind(KeyStroke.getKeyStroke(KeyEvent.VK_DOWN, 0), "pan down", () -> show(navigator.panTenth(0, -1)));
     bind(KeyStroke.getKeyStroke(KeyEvent.VK_BACK_SPACE, 0), "back", this::back);
+    bind(KeyStroke.getKeyStroke(KeyEvent.VK_CONTEXT_MENU, 0), "point menu",
+        () -> showPointMenu(cursor().x, cursor().y));
+    bind(KeyStroke.getKeyStroke(KeyEvent.VK_F10, InputEvent.SHIFT_DOWN_MASK), "point menu",
+        () -> showPointMenu(cursor().x, cursor().y));
+  }
+
+  /** The pointer on the canvas, or the canvas's centre when the pointer is elsewhere. */
+  private java.awt.Point cursor() {
+    java.awt.Point p = canvas.getMousePosition();
+    return p != null ? p : new java.awt.Point(canvas.getWidth() / 2, canvas.getHeight() / 2);
+  }
+
+  /** The menu of a point last opened, or null. */
+  JPopupMenu pointMenu() {
+    return pointMenu;
+  }
+
+  private void showPointMenu(int x, int y) {
+    JPopupMenu menu = new JPopupMenu();
+    pointMenu = menu;
+    JMenuItem juliaItem = item("Julia set of this point", null, () -> julia(x, y));
+    juliaItem.setEnabled(job.plane == Job.Plane.C);
+    menu.add(juliaItem);
+    menu.add(item("Zoom in here", null, () -> zoomAt(x, y, Navigator.HALF)));
+    menu.add(item("Zoom out here", null, () -> zoomAt(x, y, Navigator.TWO)));
+    menu.show(canvas, x, y);
   }
 
   private void bind(KeyStroke key, String name, Runnable action) {
@@ -530,6 +671,9 @@ public final class Explorer {
         () -> zoomAt(view().pixelsWide / 2, view().pixelsHigh / 2, Navigator.HALF)));
     view.add(item("Zoom out", KeyStroke.getKeyStroke(KeyEvent.VK_MINUS, 0),
         () -> zoomAt(view().pixelsWide / 2, view().pixelsHigh / 2, Navigator.TWO)));
+    view.add(item("Go to view...", KeyStroke.getKeyStroke(KeyEvent.VK_G, ctrl), this::goToDialog));
+    view.add(item("Julia set at the cursor", KeyStroke.getKeyStroke(KeyEvent.VK_J, 0),
+        () -> julia(cursor().x, cursor().y)));
     bar.add(view);
 
     JMenu maps = new JMenu("Map");
@@ -560,7 +704,8 @@ public final class Explorer {
         () -> scaleCap(true)));
     values.add(item("Cap / 2", KeyStroke.getKeyStroke(KeyEvent.VK_OPEN_BRACKET, 0),
         () -> scaleCap(false)));
-    values.add(item("Set cap...", null, () -> ask("--iterations", "Iteration cap")));
+    values.add(item("Set cap...", null, () -> ask("--iterations", "Iteration cap, or auto")));
+    values.add(item("Automatic cap", null, this::autoCap));
     values.add(item("Set c...", null, () -> ask("--c", "c (comma-separated components)")));
     values.add(item("Set z...", null, () -> ask("--z", "z (comma-separated components)")));
     values.add(item("Set p...", null, () -> ask("--p", "p of the Phoenix maps")));
@@ -585,6 +730,12 @@ public final class Explorer {
     if (key != null) it.setAccelerator(key);
     it.addActionListener(e -> action.run());
     return it;
+  }
+
+  private void goToDialog() {
+    String text = JOptionPane.showInputDialog(window,
+        "Centre and width (X, Y, W), or a render command line", where.full());
+    if (text != null && !text.isBlank()) goTo(text.trim());
   }
 
   private void ask(String option, String prompt) {
@@ -648,8 +799,11 @@ public final class Explorer {
     Thread t = new Thread(() -> {
       String result;
       try {
-        int[] counts = Renderer.render(options.job, Runtime.getRuntime().availableProcessors(),
-            (d, n) -> {});
+        int threads = Runtime.getRuntime().availableProcessors();
+        int[] counts = Renderer.render(options.job, threads, (d, n) -> {});
+        if (options.capRaises) {
+          options.raisedTo(Renderer.raise(options.job, counts, threads, (a, b, n) -> {}));
+        }
         BufferedImage picture = Pictures.image(options.saved, counts);
         AtomicFile.write(target,
             stream -> Pictures.write(stream, options.format, options.saved, picture));
@@ -672,23 +826,27 @@ public final class Explorer {
 
   private void refresh() {
     Progressive.Frame f = frame;
-    if (f != null && !f.finished() && image != null) {
+    // A frame that raises the cap paints over the finished picture only when it is done.
+    if (f != null && !f.finished() && !f.seeded && image != null) {
       image.setRGB(0, 0, f.w, f.h, f.rgb, 0, f.w);
     }
     canvas.repaint();
     View v = navigator.view();
     window.setTitle("explore: " + job.map.shortName);
-    where.setText("centre " + v.centreX.toString() + ", " + v.centreY.toString()
-        + "   width " + v.width.toString());
-    where.setCaretPosition(0);
+    where.show(v, Cap.defaultWidth(job.map, job.plane));
     StringBuilder s = new StringBuilder();
     s.append(job.map.shortName).append(job.plane == Job.Plane.C ? " over c" : " over z")
         .append("  |  ").append(job.precision.bits).append(" bits")
         .append(job.precision.automatic ? " (auto)" : "")
         .append("  |  cap ").append(job.maxIterations);
+    if (raising != null) {
+      s.append(raising.start == job.maxIterations ? " (auto)"
+          : " (auto, raised from " + raising.start + ")");
+    }
     if (f != null) {
-      long total = (long) f.w * f.h;
+      long total = Math.max(1, f.work());
       double seconds = f.seconds();
+      if (f.seeded && !f.finished()) s.append("  |  raising: ").append(total).append(" at the cap");
       s.append("  |  ").append(f.finished() ? "done" : (100 * f.points() / total) + "%")
           .append(' ').append(Progress.seconds(seconds));
       if (seconds > 0) s.append(", ").append(Main.rate(f.points(), seconds)).append(" points/s");

@@ -59,6 +59,11 @@ final class Job {
         count);
   }
 
+  /** The same picture at another iteration cap. */
+  Job withCap(int cap) {
+    return new Job(map, plane, axisX, axisY, z, c, p, view, cap, precision, firstRow, rowCount);
+  }
+
   static String[] strings(BigDecimal[] values) {
     String[] out = new String[values.length];
     for (int i = 0; i < values.length; i++) out[i] = values[i].toString();

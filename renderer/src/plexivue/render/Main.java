@@ -37,6 +37,8 @@ public final class Main {
       options = Options.parse(args);
     } catch (Options.Unreadable e) {
       return fail(err, e.getMessage(), FAILED);
+    } catch (Options.OutOfRange e) {
+      return fail(err, e.getMessage(), USAGE);
     } catch (Options.BadOption e) {
       return usage(err, e.getMessage());
     }
@@ -101,6 +103,16 @@ public final class Main {
     int[] counts;
     try {
       counts = Renderer.render(job, options.threads, progress);
+      // A band cannot see the whole picture's counts: its automatic cap is the start alone.
+      if (band == null && options.capRaises) {
+        PrintStream said = out;
+        options.raisedTo(Renderer.raise(job, counts, options.threads, (from, to, n) -> {
+          said.println("  cap raised from " + from + " to " + to + ": " + n
+              + (n == 1 ? " sample" : " samples") + " at the cap computed again");
+          said.flush();
+        }));
+        job = options.job;
+      }
     } catch (InterruptedException e) {
       err.println("render: interrupted");
       return FAILED;

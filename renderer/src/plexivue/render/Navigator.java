@@ -3,6 +3,7 @@ package plexivue.render;
 import java.math.BigDecimal;
 import java.util.ArrayDeque;
 import java.util.Deque;
+import java.util.Map;
 import java.util.function.ToIntFunction;
 
 /**
@@ -17,10 +18,17 @@ final class Navigator {
   static final BigDecimal HALF = new BigDecimal("0.5");
   static final BigDecimal TWO = BigDecimal.valueOf(2);
 
+  /**
+   * A step of the history: a view, and the settings to return to with it when the step
+   * changed them (the plane and c of a Julia set), otherwise null.
+   */
+  private record Step(View view, Map<String, String> settings) {}
+
   private final ToIntFunction<View> bits;
-  private final Deque<View> back = new ArrayDeque<>();
-  private final Deque<View> forward = new ArrayDeque<>();
+  private final Deque<Step> back = new ArrayDeque<>();
+  private final Deque<Step> forward = new ArrayDeque<>();
   private View view;
+  private Map<String, String> settings;
 
   /**
    * @param bits the working precision of a view (automatic, or forced by the user); the pixel
@@ -123,10 +131,28 @@ final class Navigator {
 
   /** Goes to a view, keeping the current one for Back. */
   View go(View next) {
-    back.push(view);
+    back.push(new Step(view, settings));
     forward.clear();
     view = next;
+    settings = null;
     return view;
+  }
+
+  /**
+   * Goes to a view under other settings: Back returns to the current view under leaving,
+   * Forward again to this one under arriving.
+   */
+  View go(View next, Map<String, String> leaving, Map<String, String> arriving) {
+    back.push(new Step(view, Map.copyOf(leaving)));
+    forward.clear();
+    view = next;
+    settings = Map.copyOf(arriving);
+    return view;
+  }
+
+  /** The settings the current view was reached under, when a step changed them; or null. */
+  Map<String, String> settings() {
+    return settings;
   }
 
   boolean canGoBack() {
@@ -139,15 +165,19 @@ final class Navigator {
 
   View back() {
     if (back.isEmpty()) return view;
-    forward.push(view);
-    view = sized(back.pop(), view.pixelsWide, view.pixelsHigh);
-    return view;
+    forward.push(new Step(view, settings));
+    return arrive(back.pop());
   }
 
   View forward() {
     if (forward.isEmpty()) return view;
-    back.push(view);
-    view = sized(forward.pop(), view.pixelsWide, view.pixelsHigh);
+    back.push(new Step(view, settings));
+    return arrive(forward.pop());
+  }
+
+  private View arrive(Step step) {
+    view = sized(step.view, view.pixelsWide, view.pixelsHigh);
+    settings = step.settings;
     return view;
   }
 

@@ -17,7 +17,9 @@ final class Options {
       "  --centre X,Y        centre of the view, decimals of any length (also --center)",
       "  --width W           width of the view, e.g. 3 or 1e-40 (default per map)",
       "  --size WxH          image size in pixels (default 800x600)",
-      "  --iterations N      iteration cap (default 500), or auto: growing with depth",
+      "  --iterations N      iteration cap (default 500), or auto: from the depth, doubled",
+      "                      while the picture's counts crowd it (only the samples at the cap",
+      "                      computed again; bands of --tile: the depth alone)",
       "  --precision BITS    working precision, or auto (default): the bits that keep pixels",
       "                      apart + 32, raised to the cheapest of 53 or 64 (hardware path),",
       "                      64k-1 (up to three limbs, where MPFR is faster so) or 64k bits",
@@ -58,6 +60,18 @@ final class Options {
     }
   }
 
+  /**
+   * A decimal whose exponent lies beyond what any working precision reaches: said in one line,
+   * without the usage, since the option's form is right.
+   */
+  static final class OutOfRange extends BadOption {
+    private static final long serialVersionUID = 1L;
+
+    OutOfRange(String message) {
+      super(message);
+    }
+  }
+
   /** A file the command line names cannot be read: not a usage error. */
   static final class Unreadable extends BadOption {
     private static final long serialVersionUID = 1L;
@@ -83,6 +97,8 @@ final class Options {
   Path counts;
   /** The counts file to colour again, or null. */
   Path recolour;
+  /** Whether the cap is automatic and is raised from the picture's counts. */
+  boolean capRaises;
   /** Frames, a frame, a band of rows or resumption; null for one plain picture. */
   Batch batch;
 
@@ -230,9 +246,15 @@ final class Options {
     }
     String iterations = given.getOrDefault("--iterations", "500");
     boolean capAuto = iterations.equalsIgnoreCase("auto");
-    int cap = capAuto
-        ? PictureOptions.autoCap(given, width, new BigDecimal(cPlane ? shape.cWidth : shape.zWidth))
-        : integer("--iterations", iterations, 0, Integer.MAX_VALUE - 1);
+    int cap;
+    if (capAuto) {
+      Integer kept = PictureOptions.keptCap(given, width);
+      cap = kept != null ? kept : Cap.auto(width, Cap.defaultWidth(map, plane));
+      // A saved picture's cap is its final one: raising it again could give another picture.
+      capRaises = kept == null;
+    } else {
+      cap = integer("--iterations", iterations, 0, Integer.MAX_VALUE - 1);
+    }
 
     View view = new View(centre[0], centre[1], width, w * aa, h * aa);
     String prec = given.getOrDefault("--precision", "auto");
@@ -274,6 +296,13 @@ final class Options {
     batch = Batch.parse(given, saved, output, given.containsKey("--output"));
   }
 
+  /** The picture at the cap its automatic cap was raised to. */
+  void raisedTo(Job raised) {
+    if (raised == job) return;
+    job = raised;
+    saved = new SavedView(raised, saved.aa, saved.capAuto, saved.palette, saved.colouring);
+  }
+
   static Path path(String option, String file) throws BadOption {
     if (file.isEmpty()) throw new BadOption(option + " needs a file name");
     try {
@@ -299,12 +328,27 @@ final class Options {
     return out;
   }
 
+  /**
+   * Largest decimal exponent of a decimal option, either way: 10^-MAX_EXPONENT is below the
+   * last bit of the largest precision, and exact sums with numbers that far apart would need
+   * millions of digits (or more than a BigInteger holds).
+   */
+  static final int MAX_EXPONENT = (int) Math.ceil(Precision.MAX_BITS * Math.log10(2));
+
   static BigDecimal decimal(String option, String text) throws BadOption {
+    BigDecimal v;
     try {
-      return new BigDecimal(text);
+      v = new BigDecimal(text);
     } catch (NumberFormatException e) {
       throw new BadOption(option + ": not a decimal number: " + (text.isEmpty() ? "(empty)" : text));
     }
+    // The exponent of the leading digit: v is d.ddd x 10^exponent.
+    long exponent = (long) v.precision() - v.scale() - 1;
+    if (v.signum() != 0 && Math.abs(exponent) > MAX_EXPONENT) {
+      throw new OutOfRange(option + ": " + text + " is out of range (decimal exponents reach "
+          + MAX_EXPONENT + " either way)");
+    }
+    return v;
   }
 
   static int integer(String option, String text, int min, int max) throws BadOption {

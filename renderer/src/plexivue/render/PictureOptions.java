@@ -47,14 +47,13 @@ final class PictureOptions {
     return SavedView.zoom(centre[0], centre[1], width, w, h, x, y, factor);
   }
 
-  /** The automatic cap, or the one a saved picture had at this width. */
-  static int autoCap(Map<String, String> given, BigDecimal width, BigDecimal defaultWidth)
-      throws Options.BadOption {
+  /** The automatic cap a saved picture had at this width, or null. */
+  static Integer keptCap(Map<String, String> given, BigDecimal width) throws Options.BadOption {
     String kept = given.get(SavedView.SAVED_CAP);
     if (kept != null && width.toString().equals(given.get(SAVED_WIDTH))) {
       return Options.integer("saved cap", kept, 0, Integer.MAX_VALUE - 1);
     }
-    return Cap.auto(width, defaultWidth);
+    return null;
   }
 
   /** The automatic precision of a grid, or the one a saved picture had for the same view. */

@@ -25,7 +25,8 @@ import java.util.function.Consumer;
  */
 final class Progressive implements AutoCloseable {
   static final int[] STRIDES = {8, 2, 1};
-  private static final int NOT_COMPUTED = Integer.MIN_VALUE;
+  /** A sample not computed yet; a frame computes exactly these. */
+  static final int NOT_COMPUTED = Integer.MIN_VALUE;
 
   /** One view's work and its partial picture. */
   final class Frame {
@@ -37,6 +38,9 @@ final class Progressive implements AutoCloseable {
     /** Colours painted so far, row-major; read by the display while workers write. */
     final int[] rgb;
     private final int[] counts;
+    /** Counts given at the start: the frame computes only the rest. */
+    final boolean seeded;
+    private final long work;
     private final Samples samples;
     private final long generation;
     private final Consumer<Frame> onFinished;
@@ -51,7 +55,7 @@ final class Progressive implements AutoCloseable {
      */
     private volatile Colouring.Lookup lookup;
 
-    private Frame(Job job, Palette palette, Colouring colouring, long generation,
+    private Frame(Job job, Palette palette, Colouring colouring, int[] seed, long generation,
         Consumer<Frame> onFinished) {
       this.job = job;
       this.palette = palette;
@@ -59,8 +63,19 @@ final class Progressive implements AutoCloseable {
       this.w = job.view.pixelsWide;
       this.h = job.view.pixelsHigh;
       this.rgb = new int[w * h];
-      this.counts = new int[w * h];
-      Arrays.fill(counts, NOT_COMPUTED);
+      this.seeded = seed != null;
+      if (seed != null) {
+        if (seed.length != w * h) throw new IllegalArgumentException("seed of another size");
+        this.counts = seed.clone();
+      } else {
+        this.counts = new int[w * h];
+        Arrays.fill(counts, NOT_COMPUTED);
+      }
+      long n = 0;
+      for (int c : counts) {
+        if (c == NOT_COMPUTED) n++;
+      }
+      this.work = n;
       this.samples = new Samples(job);
       this.generation = generation;
       this.onFinished = onFinished;
@@ -77,6 +92,11 @@ final class Progressive implements AutoCloseable {
     /** The kernel calls made so far (each pixel once over all passes). */
     long points() {
       return points.get();
+    }
+
+    /** The kernel calls the frame makes in all: the samples it was not given. */
+    long work() {
+      return work;
     }
 
     double seconds() {
@@ -177,9 +197,18 @@ final class Progressive implements AutoCloseable {
    *     unless a newer frame was started first
    */
   Frame start(Job job, Palette palette, Colouring colouring, Consumer<Frame> onFinished) {
+    return start(job, palette, colouring, null, onFinished);
+  }
+
+  /**
+   * The same, keeping the counts of seed (of the job's size) wherever they are not
+   * {@link #NOT_COMPUTED}: only the rest is computed.
+   */
+  Frame start(Job job, Palette palette, Colouring colouring, int[] seed,
+      Consumer<Frame> onFinished) {
     long g = cancel();
     Frame before = latest;
-    Frame f = new Frame(job, palette, colouring, g, onFinished);
+    Frame f = new Frame(job, palette, colouring, seed, g, onFinished);
     if (before != null && before.palette == palette && before.colouring == colouring
         && before.job.maxIterations == job.maxIterations) {
       f.lookup = before.lookup;

@@ -72,6 +72,75 @@ final class Renderer {
   }
 
   /**
+   * Raises a job's automatic cap from its counts ({@link Cap.Raising}): at each raise only the
+   * samples that reached the cap are computed again, at the higher cap, into counts in place.
+   * Returns the job at the cap the raising ends on (the job itself when it stays).
+   */
+  static Job raise(Job job, int[] counts, int threads, RaiseListener listener)
+      throws InterruptedException {
+    Cap.Raising raising = new Cap.Raising(job.maxIterations);
+    for (int cap; (cap = raising.next(counts)) > 0; ) {
+      int old = job.maxIterations;
+      int n = 0;
+      for (int c : counts) {
+        if (c >= old) n++;
+      }
+      listener.raising(old, cap, n);
+      job = job.withCap(cap);
+      recount(job, counts, old, n, threads);
+    }
+    return job;
+  }
+
+  /** Told of each raise of an automatic cap before its samples are computed again. */
+  interface RaiseListener {
+    void raising(int from, int to, int samples);
+  }
+
+  // Computes again, at the job's cap, the n samples whose count reached the old cap.
+  private static void recount(Job job, int[] counts, int oldCap, int n, int threads)
+      throws InterruptedException {
+    int[] again = new int[n];
+    n = 0;
+    for (int i = 0; i < counts.length; i++) {
+      if (counts[i] >= oldCap) again[n++] = i;
+    }
+    Samples samples = new Samples(job);
+    int w = job.view.pixelsWide;
+    AtomicInteger next = new AtomicInteger();
+    Throwable[] failure = new Throwable[1];
+    Thread[] pool = new Thread[Math.max(1, Math.min(threads, again.length))];
+    try {
+      for (int t = 0; t < pool.length; t++) {
+        pool[t] = renderThread(() -> {
+          try {
+            Samples.Cursor cursor = samples.cursor();
+            for (int k; !Thread.currentThread().isInterrupted()
+                && (k = next.getAndIncrement()) < again.length; ) {
+              int i = again[k];
+              counts[i] = cursor.count(job.firstRow + i / w, i % w);
+            }
+          } catch (Throwable e) {
+            synchronized (failure) {
+              failure[0] = e;
+            }
+          }
+        }, t + 1);
+        pool[t].start();
+      }
+      for (Thread t : pool) t.join();
+    } finally {
+      for (Thread t : pool) {
+        if (t != null) t.interrupt();
+      }
+    }
+    synchronized (failure) {
+      if (failure[0] instanceof RuntimeException) throw (RuntimeException) failure[0];
+      if (failure[0] instanceof Error) throw (Error) failure[0];
+    }
+  }
+
+  /**
    * The mirror sources of a band's rows, counted from the band's first row: a row whose
    * source lies outside the band is computed itself, which gives the same counts.
    */

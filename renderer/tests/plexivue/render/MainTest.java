@@ -69,7 +69,7 @@ class MainTest {
     "--map mandelbrot --p 1,0        | takes no --p",
     "--z 1,2,3                       | at most 2",
     "--palette plaid                 | unknown palette plaid",
-    "--width 1e-400000               | bits",
+    "--width 1e-315653               | bits",
     "--width 1 --width 2             | given twice",
     "--map --palette fire            | --map needs a value",
     "--centre -o x.png               | --centre needs a value",

@@ -94,4 +94,25 @@ class NavigatorTest {
     assertEquals(50, back.pixelsHigh);
     assertEquals(0, back.width.compareTo(new BigDecimal("4")));
   }
+
+  @Test
+  void aStepThatChangedTheSettingsBringsThemBackWithItsView() {
+    Navigator n = at("-0.75", "0", "3.2", 80, 60);
+    View c0 = n.view();
+    n.zoomAbout(10, 10, Navigator.HALF);
+    View c1 = n.view();
+    View julia = new View(BigDecimal.ZERO, BigDecimal.ZERO, new BigDecimal("4"), 80, 60);
+    n.go(julia, java.util.Map.of("--plane", "c"), java.util.Map.of("--plane", "z"));
+    n.zoomAbout(5, 5, Navigator.HALF);
+    assertEquals(null, n.settings(), "a zoom keeps the settings it is under");
+    assertSame(julia, n.back());
+    assertEquals(java.util.Map.of("--plane", "z"), n.settings());
+    assertSame(c1, n.back());
+    assertEquals(java.util.Map.of("--plane", "c"), n.settings());
+    assertSame(c0, n.back());
+    assertEquals(null, n.settings());
+    n.forward();
+    assertSame(julia, n.forward());
+    assertEquals(java.util.Map.of("--plane", "z"), n.settings());
+  }
 }

@@ -136,7 +136,7 @@ class PicturesTest {
   }
 
   @ParameterizedTest(name = "width {0}")
-  @CsvSource({"3.2, 500", "10, 500", "0.032, 600", "1e-100, 5530", "1e-1000, 50530"})
+  @CsvSource({"3.2, 500", "10, 500", "0.032, 620", "1e-100, 56030", "1e-1000, 5055580"})
   void theAutomaticCapGrowsWithDepth(String width, int cap) {
     assertEquals(cap, Cap.auto(new BigDecimal(width), new BigDecimal("3.2")));
   }
