@@ -1,20 +1,12 @@
 package plexivue.render.explorer;
 
 import java.awt.BorderLayout;
-import java.awt.Color;
 import java.awt.Dimension;
-import java.awt.Graphics;
 import java.awt.GraphicsEnvironment;
 import java.awt.Toolkit;
 import java.awt.datatransfer.StringSelection;
-import java.awt.event.ActionEvent;
 import java.awt.event.ComponentAdapter;
 import java.awt.event.ComponentEvent;
-import java.awt.event.InputEvent;
-import java.awt.event.KeyEvent;
-import java.awt.event.MouseAdapter;
-import java.awt.event.MouseEvent;
-import java.awt.event.MouseWheelEvent;
 import java.awt.image.BufferedImage;
 import java.io.PrintStream;
 import java.math.BigDecimal;
@@ -24,20 +16,11 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.function.Consumer;
-import javax.swing.AbstractAction;
-import javax.swing.ButtonGroup;
 import javax.swing.JComponent;
-import javax.swing.JFileChooser;
 import javax.swing.JFrame;
 import javax.swing.JLabel;
-import javax.swing.JMenu;
-import javax.swing.JMenuBar;
-import javax.swing.JMenuItem;
-import javax.swing.JOptionPane;
 import javax.swing.JPanel;
 import javax.swing.JPopupMenu;
-import javax.swing.JRadioButtonMenuItem;
-import javax.swing.KeyStroke;
 import javax.swing.SwingUtilities;
 import javax.swing.Timer;
 import javax.swing.WindowConstants;
@@ -54,7 +37,6 @@ import plexivue.render.picture.Pictures;
 import plexivue.render.picture.SavedView;
 import plexivue.render.run.ExitStatus;
 import plexivue.render.view.Cap;
-import plexivue.render.view.FractalMap;
 import plexivue.render.view.Job;
 import plexivue.render.view.Precision;
 import plexivue.render.view.View;
@@ -84,13 +66,12 @@ public final class Explorer {
       "  used). --from FILE.png reopens a view saved by explore or render.");
 
   private static final int REFRESH_MILLIS = 50;
-  private static final int CLICK_SLOP = 4;
 
   /** The options that make a job besides the view (map, plane, axes, z, c, p, cap, ...). */
   private final Map<String, String> settings = new LinkedHashMap<>();
   private final Progressive progressive;
   private final JFrame window = new JFrame("explore");
-  private final Canvas canvas = new Canvas();
+  private final Canvas canvas = new Canvas(() -> this.image);
   private final StatusLine where = new StatusLine();
   private final JLabel status = new JLabel(" ");
   private final Timer refresh = new Timer(REFRESH_MILLIS, e -> refresh());
@@ -111,7 +92,7 @@ public final class Explorer {
   private Progressive.Frame coloured;
   private BufferedImage image;
   private String message;
-  private JPopupMenu pointMenu;
+  private Controls controls;
 
   Explorer(Options options) {
     settings.putAll(settingsOf(options));
@@ -244,6 +225,24 @@ public final class Explorer {
 
   Progressive progressive() {
     return progressive;
+  }
+
+  /** The menu of a point last opened, or null. */
+  JPopupMenu pointMenu() {
+    return controls.pointMenu();
+  }
+
+  Navigator navigator() {
+    return navigator;
+  }
+
+  Palette palette() {
+    return palette;
+  }
+
+  /** A setting's value as given, or "" when it is not set. */
+  String setting(String option) {
+    return settings.getOrDefault(option, "");
   }
 
   /** The last message of the status line, or null. */
@@ -506,27 +505,6 @@ public final class Explorer {
 
   // ---- the window ----
 
-  private final class Canvas extends JComponent {
-    private static final long serialVersionUID = 1L;
-    int dragX0 = -1, dragY0, dragX1, dragY1;
-    boolean panning;
-
-    @Override
-    protected void paintComponent(Graphics g) {
-      g.setColor(Color.DARK_GRAY);
-      g.fillRect(0, 0, getWidth(), getHeight());
-      if (image == null) return;
-      int ox = panning ? dragX1 - dragX0 : 0;
-      int oy = panning ? dragY1 - dragY0 : 0;
-      g.drawImage(image, ox, oy, null);
-      if (dragX0 >= 0 && !panning) {
-        g.setColor(Color.WHITE);
-        g.drawRect(Math.min(dragX0, dragX1), Math.min(dragY0, dragY1),
-            Math.abs(dragX1 - dragX0), Math.abs(dragY1 - dragY0));
-      }
-    }
-  }
-
   private void buildWindow(int w, int h) {
     window.setDefaultCloseOperation(WindowConstants.DISPOSE_ON_CLOSE);
     window.addWindowListener(new java.awt.event.WindowAdapter() {
@@ -543,7 +521,7 @@ public final class Explorer {
     bottom.add(status, BorderLayout.SOUTH);
     window.getContentPane().add(canvas, BorderLayout.CENTER);
     window.getContentPane().add(bottom, BorderLayout.SOUTH);
-    window.setJMenuBar(menus());
+    controls = new Controls(this, window, canvas);
     window.pack();
     canvas.addComponentListener(new ComponentAdapter() {
       @Override
@@ -552,216 +530,7 @@ public final class Explorer {
       }
     });
     resized.setRepeats(false);
-    MouseAdapter mouse = mouse();
-    canvas.addMouseListener(mouse);
-    canvas.addMouseMotionListener(mouse);
-    canvas.addMouseWheelListener(mouse);
-    keys();
-  }
-
-  private MouseAdapter mouse() {
-    return new MouseAdapter() {
-      private int button;
-
-      @Override
-      public void mousePressed(MouseEvent e) {
-        canvas.requestFocusInWindow();
-        if (pointMenu(e)) return;
-        button = e.getButton();
-        canvas.dragX0 = canvas.dragX1 = e.getX();
-        canvas.dragY0 = canvas.dragY1 = e.getY();
-        canvas.panning = button == MouseEvent.BUTTON2
-            || (button == MouseEvent.BUTTON1 && e.isShiftDown());
-      }
-
-      @Override
-      public void mouseDragged(MouseEvent e) {
-        if (canvas.dragX0 < 0) return;
-        canvas.dragX1 = e.getX();
-        canvas.dragY1 = e.getY();
-        canvas.repaint();
-      }
-
-      @Override
-      public void mouseReleased(MouseEvent e) {
-        if (pointMenu(e)) return;
-        if (canvas.dragX0 < 0) return;
-        int x0 = canvas.dragX0, y0 = canvas.dragY0, x1 = e.getX(), y1 = e.getY();
-        boolean panning = canvas.panning;
-        canvas.dragX0 = -1;
-        canvas.panning = false;
-        boolean click = Math.abs(x1 - x0) <= CLICK_SLOP && Math.abs(y1 - y0) <= CLICK_SLOP;
-        if (panning) {
-          // The picture follows the mouse: the centre moves the other way.
-          if (x1 != x0 || y1 != y0) show(navigator.panPixels(x0 - x1, y1 - y0));
-        } else if (button == MouseEvent.BUTTON1) {
-          if (click) zoomAt(x0, y0, Navigator.HALF);
-          else zoomInto(x0, y0, x1, y1);
-        } else if (button == MouseEvent.BUTTON3 && click) {
-          zoomAt(x0, y0, Navigator.TWO);
-        }
-        canvas.repaint();
-      }
-
-      // The menu of the point: a right click with Ctrl or Shift (a plain one zooms out).
-      private boolean pointMenu(MouseEvent e) {
-        if (!e.isPopupTrigger() || !(e.isControlDown() || e.isShiftDown())) return false;
-        canvas.dragX0 = -1;
-        canvas.panning = false;
-        showPointMenu(e.getX(), e.getY());
-        return true;
-      }
-
-      @Override
-      public void mouseWheelMoved(MouseWheelEvent e) {
-        int notches = e.getWheelRotation();
-        if (notches == 0) return;
-        zoomAt(e.getX(), e.getY(), notches < 0 ? Navigator.WHEEL_IN : Navigator.WHEEL_OUT);
-      }
-    };
-  }
-
-  private void keys() {
-    bind(KeyStroke.getKeyStroke(KeyEvent.VK_LEFT, 0), "pan left", () -> show(navigator.panTenth(-1, 0)));
-    bind(KeyStroke.getKeyStroke(KeyEvent.VK_RIGHT, 0), "pan right", () -> show(navigator.panTenth(1, 0)));
-    bind(KeyStroke.getKeyStroke(KeyEvent.VK_UP, 0), "pan up", () -> show(navigator.panTenth(0, 1)));
-    bind(KeyStroke.getKeyStroke(KeyEvent.VK_DOWN, 0), "pan down", () -> show(navigator.panTenth(0, -1)));
-    bind(KeyStroke.getKeyStroke(KeyEvent.VK_BACK_SPACE, 0), "back", this::back);
-    bind(KeyStroke.getKeyStroke(KeyEvent.VK_CONTEXT_MENU, 0), "point menu",
-        () -> showPointMenu(cursor().x, cursor().y));
-    bind(KeyStroke.getKeyStroke(KeyEvent.VK_F10, InputEvent.SHIFT_DOWN_MASK), "point menu",
-        () -> showPointMenu(cursor().x, cursor().y));
-  }
-
-  /** The pointer on the canvas, or the canvas's centre when the pointer is elsewhere. */
-  private java.awt.Point cursor() {
-    java.awt.Point p = canvas.getMousePosition();
-    return p != null ? p : new java.awt.Point(canvas.getWidth() / 2, canvas.getHeight() / 2);
-  }
-
-  /** The menu of a point last opened, or null. */
-  JPopupMenu pointMenu() {
-    return pointMenu;
-  }
-
-  private void showPointMenu(int x, int y) {
-    JPopupMenu menu = new JPopupMenu();
-    pointMenu = menu;
-    JMenuItem juliaItem = item("Julia set of this point", null, () -> julia(x, y));
-    juliaItem.setEnabled(job.plane == Job.Plane.C);
-    menu.add(juliaItem);
-    menu.add(item("Zoom in here", null, () -> zoomAt(x, y, Navigator.HALF)));
-    menu.add(item("Zoom out here", null, () -> zoomAt(x, y, Navigator.TWO)));
-    menu.show(canvas, x, y);
-  }
-
-  private void bind(KeyStroke key, String name, Runnable action) {
-    canvas.getInputMap(JComponent.WHEN_IN_FOCUSED_WINDOW).put(key, name);
-    canvas.getActionMap().put(name, new AbstractAction() {
-      private static final long serialVersionUID = 1L;
-
-      @Override
-      public void actionPerformed(ActionEvent e) {
-        action.run();
-      }
-    });
-  }
-
-  private JMenuBar menus() {
-    JMenuBar bar = new JMenuBar();
-    int ctrl = Toolkit.getDefaultToolkit().getMenuShortcutKeyMaskEx();
-
-    JMenu file = new JMenu("File");
-    file.add(item("Save PNG...", KeyStroke.getKeyStroke(KeyEvent.VK_S, ctrl), this::saveDialog));
-    file.add(item("Copy render command", KeyStroke.getKeyStroke(KeyEvent.VK_C, ctrl),
-        this::copyCommand));
-    file.add(item("Quit", KeyStroke.getKeyStroke(KeyEvent.VK_Q, ctrl), window::dispose));
-    bar.add(file);
-
-    JMenu view = new JMenu("View");
-    view.add(item("Back", KeyStroke.getKeyStroke(KeyEvent.VK_LEFT, InputEvent.ALT_DOWN_MASK),
-        this::back));
-    view.add(item("Forward", KeyStroke.getKeyStroke(KeyEvent.VK_RIGHT, InputEvent.ALT_DOWN_MASK),
-        this::forward));
-    view.add(item("Home", KeyStroke.getKeyStroke(KeyEvent.VK_HOME, 0), this::home));
-    view.add(item("Zoom in", KeyStroke.getKeyStroke(KeyEvent.VK_EQUALS, 0),
-        () -> zoomAt(view().pixelsWide / 2, view().pixelsHigh / 2, Navigator.HALF)));
-    view.add(item("Zoom out", KeyStroke.getKeyStroke(KeyEvent.VK_MINUS, 0),
-        () -> zoomAt(view().pixelsWide / 2, view().pixelsHigh / 2, Navigator.TWO)));
-    view.add(item("Go to view...", KeyStroke.getKeyStroke(KeyEvent.VK_G, ctrl), this::goToDialog));
-    view.add(item("Julia set at the cursor", KeyStroke.getKeyStroke(KeyEvent.VK_J, 0),
-        () -> julia(cursor().x, cursor().y)));
-    bar.add(view);
-
-    JMenu maps = new JMenu("Map");
-    ButtonGroup mapGroup = new ButtonGroup();
-    for (FractalMap m : FractalMap.values()) {
-      JRadioButtonMenuItem it = new JRadioButtonMenuItem(m.shortName + "  (" + m.summary + ")");
-      it.setSelected(m == job.map);
-      it.addActionListener(e -> setAndGoHome("--map", m.shortName));
-      mapGroup.add(it);
-      maps.add(it);
-    }
-    maps.addSeparator();
-    maps.add(item("Vary c (z fixed)", null, () -> setAndGoHome("--plane", "c")));
-    maps.add(item("Vary z (c fixed)", null, () -> setAndGoHome("--plane", "z")));
-    JMenu axes = new JMenu("Axes (four-component maps)");
-    for (int i = 0; i < 4; i++) {
-      for (int j = 0; j < 4; j++) {
-        if (i == j) continue;
-        String pair = i + "," + j;
-        axes.add(item(pair, null, () -> setAndGoHome("--axes", pair)));
-      }
-    }
-    maps.add(axes);
-    bar.add(maps);
-
-    JMenu values = new JMenu("Values");
-    values.add(item("Cap x 2", KeyStroke.getKeyStroke(KeyEvent.VK_CLOSE_BRACKET, 0),
-        () -> scaleCap(true)));
-    values.add(item("Cap / 2", KeyStroke.getKeyStroke(KeyEvent.VK_OPEN_BRACKET, 0),
-        () -> scaleCap(false)));
-    values.add(item("Set cap...", null, () -> ask("--iterations", "Iteration cap, or auto")));
-    values.add(item("Automatic cap", null, this::autoCap));
-    values.add(item("Set c...", null, () -> ask("--c", "c (comma-separated components)")));
-    values.add(item("Set z...", null, () -> ask("--z", "z (comma-separated components)")));
-    values.add(item("Set p...", null, () -> ask("--p", "p of the Phoenix maps")));
-    values.add(item("Set precision...", null, () -> ask("--precision", "Precision in bits, or auto")));
-    bar.add(values);
-
-    JMenu palettes = new JMenu("Palette");
-    ButtonGroup paletteGroup = new ButtonGroup();
-    for (Palette p : Palette.values()) {
-      JRadioButtonMenuItem it = new JRadioButtonMenuItem(p.shortName() + "  (" + p.summary + ")");
-      it.setSelected(p == palette);
-      it.addActionListener(e -> setPalette(p));
-      paletteGroup.add(it);
-      palettes.add(it);
-    }
-    bar.add(palettes);
-    return bar;
-  }
-
-  private static JMenuItem item(String label, KeyStroke key, Runnable action) {
-    JMenuItem it = new JMenuItem(label);
-    if (key != null) it.setAccelerator(key);
-    it.addActionListener(e -> action.run());
-    return it;
-  }
-
-  private void goToDialog() {
-    String text = JOptionPane.showInputDialog(window,
-        "Centre and width (X, Y, W), or a render command line", where.full());
-    if (text != null && !text.isBlank()) goTo(text.trim());
-  }
-
-  private void ask(String option, String prompt) {
-    String current = option.equals("--iterations") ? Integer.toString(job.maxIterations)
-        : settings.getOrDefault(option, "");
-    String value = JOptionPane.showInputDialog(window, prompt, current);
-    if (value == null) return;
-    value = value.trim();
-    set(option, value.isEmpty() ? null : value);
+    controls.attach();
   }
 
   void copyCommand() {
@@ -776,17 +545,6 @@ public final class Explorer {
   static String shellQuote(String word) {
     if (!word.isEmpty() && word.matches("[A-Za-z0-9_.,:+=/x-]+")) return word;
     return "'" + word.replace("'", "'\\''") + "'";
-  }
-
-  private void saveDialog() {
-    JFileChooser chooser = new JFileChooser();
-    chooser.setSelectedFile(new java.io.File("explore.png"));
-    if (chooser.showSaveDialog(window) != JFileChooser.APPROVE_OPTION) return;
-    View v = navigator.view();
-    String size = JOptionPane.showInputDialog(window, "Size in pixels (WxH)",
-        v.pixelsWide + "x" + v.pixelsHigh);
-    if (size == null) return;
-    save(chooser.getSelectedFile().toPath(), size.trim());
   }
 
   /**
