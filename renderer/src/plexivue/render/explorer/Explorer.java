@@ -27,10 +27,8 @@ import javax.swing.WindowConstants;
 import plexivue.render.colour.Colouring;
 import plexivue.render.colour.Palette;
 import plexivue.render.compute.Memory;
-import plexivue.render.compute.Progress;
 import plexivue.render.compute.Progressive;
 import plexivue.render.compute.Renderer;
-import plexivue.render.compute.Text;
 import plexivue.render.files.AtomicFile;
 import plexivue.render.picture.Options;
 import plexivue.render.picture.Pictures;
@@ -45,6 +43,11 @@ import plexivue.render.view.View;
  * The interactive explorer: a window over the renderer's view, job, map, palette and precision
  * classes. The settings are kept as the renderer's own options, so every view is the job that
  * {@code ./render} makes of the same command line, and its picture the same pixels.
+ *
+ * <p>The explorer holds the view state (the history of views, the settings, the job and its
+ * picture) and the actions on it; {@link Controls} turns menus, keys and the mouse into those
+ * actions, {@link Canvas} paints the picture, {@link StatusLine} and {@link Summary} are the
+ * two lines below it.
  *
  * <p>All state is touched on the event thread only; kernels run on the {@link Progressive}
  * pool, and the event thread never waits for them.
@@ -609,24 +612,6 @@ public final class Explorer {
     View v = navigator.view();
     window.setTitle("explore: " + job.map.shortName);
     where.show(v, Cap.defaultWidth(job.map, job.plane));
-    StringBuilder s = new StringBuilder();
-    s.append(job.map.shortName).append(job.plane == Job.Plane.C ? " over c" : " over z")
-        .append("  |  ").append(job.precision.bits).append(" bits")
-        .append(job.precision.automatic ? " (auto)" : "")
-        .append("  |  cap ").append(job.maxIterations);
-    if (raising != null) {
-      s.append(raising.start == job.maxIterations ? " (auto)"
-          : " (auto, raised from " + raising.start + ")");
-    }
-    if (f != null) {
-      long total = Math.max(1, f.work());
-      double seconds = f.seconds();
-      if (f.seeded && !f.finished()) s.append("  |  raising: ").append(total).append(" at the cap");
-      s.append("  |  ").append(f.finished() ? "done" : (100 * f.points() / total) + "%")
-          .append(' ').append(Progress.seconds(seconds));
-      if (seconds > 0) s.append(", ").append(Text.rate(f.points(), seconds)).append(" points/s");
-    }
-    if (message != null) s.append("  |  ").append(message);
-    status.setText(s.toString());
+    status.setText(Summary.of(job, raising, f, message));
   }
 }
