@@ -9,7 +9,6 @@ import java.util.Locale;
 import javax.imageio.ImageIO;
 import javax.imageio.ImageWriter;
 import javax.imageio.stream.MemoryCacheImageOutputStream;
-import plexivue.render.picture.Pictures;
 
 /** The image formats a picture can be written in, chosen by the file name's extension. */
 public enum OutputFormat {
@@ -44,7 +43,7 @@ public enum OutputFormat {
 
   public static final String NAMES = ".png, .jpg, .jpeg or .bmp";
 
-  /** Encodes an image without metadata (PNG pictures go through {@link Pictures}). */
+  /** Encodes an image without metadata (a PNG picture with its parameters is written apart). */
   public void write(RenderedImage image, OutputStream out) throws IOException {
     encode(image, imageIoName, out);
   }
