@@ -17,7 +17,8 @@ import plexivue.render.view.Job;
 /**
  * Runs a batch: every frame or band it names rendered in turn (skipping those whose file
  * exists with --resume), the list of what is missing, the join of a picture's bands, and the
- * video of a finished sequence.
+ * video of a finished sequence. Every file is written atomically, so a file that exists is
+ * complete.
  */
 public final class BatchRun {
   private BatchRun() {}

@@ -13,9 +13,9 @@ import plexivue.render.view.Sequence;
 import plexivue.render.view.View;
 
 /**
- * A run of more than one plain picture: the frames of a zoom sequence (all, or frame K), a
- * band of rows of a picture or frame, skipping what already exists, and the video of a
- * finished sequence. Every file is written atomically, so a file that exists is complete.
+ * The batch a command line asks for, checked: the frames of a zoom sequence (all, or frame K),
+ * a band of rows of a picture or frame, skipping what already exists, and the video of a
+ * finished sequence, with each frame's own options and file. The batch front end runs it.
  */
 public final class Batch {
   static final String USAGE = String.join("\n",
