@@ -7,6 +7,7 @@ import java.awt.event.KeyEvent;
 import java.awt.event.MouseAdapter;
 import java.awt.event.MouseEvent;
 import java.awt.event.MouseWheelEvent;
+import java.math.BigDecimal;
 import javax.swing.AbstractAction;
 import javax.swing.ButtonGroup;
 import javax.swing.JComponent;
@@ -128,6 +129,11 @@ final class Controls {
         () -> showPointMenu(cursor().x, cursor().y));
   }
 
+  private void zoomAtCentre(BigDecimal scale) {
+    View v = explorer.view();
+    explorer.zoomAt(v.pixelsWide / 2, v.pixelsHigh / 2, scale);
+  }
+
   private void pan(int tenthsAcross, int tenthsUp) {
     explorer.show(explorer.navigator().panTenth(tenthsAcross, tenthsUp));
   }
@@ -184,9 +190,9 @@ final class Controls {
         explorer::forward));
     view.add(item("Home", KeyStroke.getKeyStroke(KeyEvent.VK_HOME, 0), explorer::home));
     view.add(item("Zoom in", KeyStroke.getKeyStroke(KeyEvent.VK_EQUALS, 0),
-        () -> explorer.zoomAt(explorer.view().pixelsWide / 2, explorer.view().pixelsHigh / 2, Navigator.HALF)));
+        () -> zoomAtCentre(Navigator.HALF)));
     view.add(item("Zoom out", KeyStroke.getKeyStroke(KeyEvent.VK_MINUS, 0),
-        () -> explorer.zoomAt(explorer.view().pixelsWide / 2, explorer.view().pixelsHigh / 2, Navigator.TWO)));
+        () -> zoomAtCentre(Navigator.TWO)));
     view.add(item("Go to view...", KeyStroke.getKeyStroke(KeyEvent.VK_G, ctrl), this::goToDialog));
     view.add(item("Julia set at the cursor", KeyStroke.getKeyStroke(KeyEvent.VK_J, 0),
         () -> explorer.julia(cursor().x, cursor().y)));
