@@ -4,7 +4,7 @@
 #   bench/java_double.sh BUILD RESULTS THREADS [PIN...]
 # On the default view and on it at 1600x1200, in alternating order, five
 # rounds each: the renderer as ./render runs it (a fresh JVM, --threads
-# THREADS, writing its counts file), and one JVM of plexivue.render.DoubleRender
+# THREADS, writing its counts file), and one JVM of plexivue.render.compute.DoubleRender
 # on the same options, which warms up and then times seven times each the
 # renderer's own render, the double picture over every row and the double
 # picture over the renderer's mirrored rows, comparing every count with the
@@ -56,7 +56,7 @@ for view in default 1600x1200; do
         printf 'jar\t%s\t%s\t%s\n' "$view" "$round" "$line" >>"$tsv"
       else
         "${pin[@]}" java "${java_args[@]}" -cp "$bench_jar:$render_jar:$host_jar" \
-          plexivue.render.DoubleRender --results "$results/java-double-$view-$round.tsv" \
+          plexivue.render.compute.DoubleRender --results "$results/java-double-$view-$round.tsv" \
           --compare "$counts" --rounds 7 "${view_args[@]}" --threads "$threads" >/dev/null \
           || fail "DoubleRender failed on $view in round $round"
         sed "s/^/jvm\t$view\t$round\t/" "$results/java-double-$view-$round.tsv" >>"$tsv"

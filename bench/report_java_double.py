@@ -73,7 +73,7 @@ def section(res, w, table):
     rounds = len(first["jar"])
     repetitions = len(first["rates"]["double"]) // rounds
     w(f"The default `./render` picture against the same picture in plain Java `double` "
-      f"(`bench/java/plexivue/render/DoubleRender.java`, what a user would pick instead): the "
+      f"(`bench/java/plexivue/render/compute/DoubleRender.java`, what a user would pick instead): the "
       f"job from the renderer's own option parser, the coordinates the renderer's sample "
       f"strings read with `Double.parseDouble`, the kernel's bound, test and step operation for "
       f"operation, rows handed to a pool of threads as the renderer hands them out. "

@@ -49,7 +49,7 @@ ln -s "$wrapper" "$work/explore"
 : >"$CALLS"
 PV_SKIP_BUILD=1 "$work/explore" --size 8x8 || fail "explore with PV_SKIP_BUILD=1 failed"
 [ ! -s "$CALLS" ] || fail "PV_SKIP_BUILD=1 builds nothing: $(cat "$CALLS")"
-grep -q "plexivue.render.Explorer --size 8x8" "$work/build/java.args" \
+grep -q "plexivue.render.explorer.Explorer --size 8x8" "$work/build/java.args" \
   || fail "explore with PV_SKIP_BUILD=1 runs the explorer: $(cat "$work/build/java.args")"
 
 # ./render becomes the JVM: same process, and killing it leaves nothing running.

@@ -1,0 +1,238 @@
+package plexivue.render.compute;
+
+import java.util.concurrent.atomic.AtomicInteger;
+import plexivue.render.view.Cap;
+import plexivue.render.view.Job;
+
+/**
+ * Computes the escape counts of a job, row by row on a pool of threads. Every pixel depends
+ * only on its own coordinates, so the result does not depend on the number of threads or on
+ * which thread takes which row.
+ */
+public final class Renderer {
+  /** Called on the rendering caller's thread while rows complete. */
+  public interface Listener {
+    void rowsDone(int done, int total);
+
+    /** Called once before the first row, with the measure of the work done. */
+    default void started(WorkEstimate work) {}
+  }
+
+  private static final long REPORT_MILLIS = 200;
+
+  private Renderer() {}
+
+  /** Escape counts of the job's rows in row-major order, top row first. */
+  public static int[] render(Job job, int threads, Listener listener) throws InterruptedException {
+    return render(job, threads, listener, true);
+  }
+
+  /** The same, with rows copied from their mirror image where that is exact, or not. */
+  public static int[] render(Job job, int threads, Listener listener, boolean mirror)
+      throws InterruptedException {
+    Samples samples = new Samples(job);
+    int w = job.view.pixelsWide;
+    int first = job.firstRow;
+    int h = job.rowCount;
+    int[] counts = new int[w * h];
+    MirroredRows rows = new MirroredRows(
+        mirror ? bandSources(Mirror.sources(job, samples.rows), first, h)
+            : null, h);
+    AtomicInteger nextRow = new AtomicInteger();
+    AtomicInteger rowsDone = new AtomicInteger();
+    WorkEstimate work = new WorkEstimate(rows.computed, h, WorkEstimate.SYSTEM_CLOCK);
+    listener.started(work);
+
+    int poolSize = Math.max(1, Math.min(threads, h));
+    Worker[] workers = new Worker[poolSize];
+    Thread[] pool = new Thread[poolSize];
+    try {
+      for (int t = 0; t < poolSize; t++) {
+        workers[t] = new Worker(samples, counts, w, first, rows, nextRow, rowsDone, work);
+        pool[t] = renderThread(workers[t], t + 1);
+        pool[t].start();
+      }
+      for (int t = 0; t < poolSize; t++) {
+        while (true) {
+          pool[t].join(REPORT_MILLIS);
+          if (!pool[t].isAlive()) break;
+          listener.rowsDone(rowsDone.get(), h);
+        }
+        // The join makes the worker's writes, its failure and its counts, visible here.
+        Throwable cause = workers[t].failure;
+        if (cause instanceof RuntimeException) throw (RuntimeException) cause;
+        if (cause instanceof Error) throw (Error) cause;
+        if (cause != null) throw new IllegalStateException(cause);
+      }
+      listener.rowsDone(h, h);
+    } finally {
+      for (Thread t : pool) {
+        if (t != null) t.interrupt();
+      }
+    }
+    return counts;
+  }
+
+  /**
+   * Raises a job's automatic cap from its counts ({@link Cap.Raising}): at each raise only the
+   * samples that reached the cap are computed again, at the higher cap, into counts in place.
+   * Returns the job at the cap the raising ends on (the job itself when it stays).
+   */
+  public static Job raise(Job job, int[] counts, int threads, RaiseListener listener)
+      throws InterruptedException {
+    Cap.Raising raising = new Cap.Raising(job.maxIterations);
+    for (int cap; (cap = raising.next(counts)) > 0; ) {
+      int old = job.maxIterations;
+      int n = 0;
+      for (int c : counts) {
+        if (c >= old) n++;
+      }
+      listener.raising(old, cap, n);
+      job = job.withCap(cap);
+      recount(job, counts, old, n, threads);
+    }
+    return job;
+  }
+
+  /** Told of each raise of an automatic cap before its samples are computed again. */
+  public interface RaiseListener {
+    void raising(int from, int to, int samples);
+  }
+
+  // Computes again, at the job's cap, the n samples whose count reached the old cap.
+  private static void recount(Job job, int[] counts, int oldCap, int n, int threads)
+      throws InterruptedException {
+    int[] again = new int[n];
+    n = 0;
+    for (int i = 0; i < counts.length; i++) {
+      if (counts[i] >= oldCap) again[n++] = i;
+    }
+    Samples samples = new Samples(job);
+    int w = job.view.pixelsWide;
+    AtomicInteger next = new AtomicInteger();
+    Throwable[] failure = new Throwable[1];
+    Thread[] pool = new Thread[Math.max(1, Math.min(threads, again.length))];
+    try {
+      for (int t = 0; t < pool.length; t++) {
+        pool[t] = renderThread(() -> {
+          try {
+            Samples.Cursor cursor = samples.cursor();
+            for (int k; !Thread.currentThread().isInterrupted()
+                && (k = next.getAndIncrement()) < again.length; ) {
+              int i = again[k];
+              counts[i] = cursor.count(job.firstRow + i / w, i % w);
+            }
+          } catch (Throwable e) {
+            synchronized (failure) {
+              failure[0] = e;
+            }
+          }
+        }, t + 1);
+        pool[t].start();
+      }
+      for (Thread t : pool) t.join();
+    } finally {
+      for (Thread t : pool) {
+        if (t != null) t.interrupt();
+      }
+    }
+    synchronized (failure) {
+      if (failure[0] instanceof RuntimeException) throw (RuntimeException) failure[0];
+      if (failure[0] instanceof Error) throw (Error) failure[0];
+    }
+  }
+
+  /**
+   * The mirror sources of a band's rows, counted from the band's first row: a row whose
+   * source lies outside the band is computed itself, which gives the same counts.
+   */
+  static int[] bandSources(int[] source, int first, int h) {
+    int[] local = new int[h];
+    for (int r = 0; r < h; r++) {
+      int s = source[first + r] - first;
+      local[r] = s >= 0 && s < h ? s : r;
+    }
+    return local;
+  }
+
+  /** The rows to compute, and for each row the rows that copy it. */
+  private static final class MirroredRows {
+    final int[] computed;
+    final int[][] copies;
+
+    MirroredRows(int[] source, int h) {
+      int[] count = new int[h];
+      int n = 0;
+      for (int r = 0; r < h; r++) {
+        if (source == null || source[r] == r) n++;
+        else count[source[r]]++;
+      }
+      computed = new int[n];
+      copies = new int[h][];
+      for (int r = 0; r < h; r++) copies[r] = new int[count[r]];
+      n = 0;
+      int[] filled = new int[h];
+      for (int r = 0; r < h; r++) {
+        if (source == null || source[r] == r) computed[n++] = r;
+        else copies[source[r]][filled[source[r]]++] = r;
+      }
+      // Spread over the picture, so that the rows done sample it for the estimate of time left.
+      WorkEstimate.spread(computed);
+    }
+  }
+
+  /**
+   * Takes rows until none is left, computes each and copies it to its mirror rows; keeps what
+   * it threw. The per-render objects of this file are named classes, not lambdas: the first use
+   * of a lambda spins a class at run time, about a millisecond each inside the render's time.
+   */
+  private static final class Worker implements Runnable {
+    Throwable failure;
+    private final Samples samples;
+    private final int[] counts;
+    private final int w;
+    private final int first;
+    private final MirroredRows rows;
+    private final AtomicInteger nextRow;
+    private final AtomicInteger rowsDone;
+    private final WorkEstimate work;
+
+    Worker(Samples samples, int[] counts, int w, int first, MirroredRows rows,
+        AtomicInteger nextRow, AtomicInteger rowsDone, WorkEstimate work) {
+      this.samples = samples;
+      this.counts = counts;
+      this.w = w;
+      this.first = first;
+      this.rows = rows;
+      this.nextRow = nextRow;
+      this.rowsDone = rowsDone;
+      this.work = work;
+    }
+
+    @Override
+    public void run() {
+      try {
+        Samples.Cursor cursor = samples.cursor();
+        for (int next; !Thread.currentThread().isInterrupted()
+            && (next = nextRow.getAndIncrement()) < rows.computed.length; ) {
+          int row = rows.computed[next];
+          for (int col = 0; col < w; col++) counts[row * w + col] = cursor.count(first + row, col);
+          for (int copy : rows.copies[row]) System.arraycopy(counts, row * w, counts, copy * w, w);
+          rowsDone.addAndGet(1 + rows.copies[row].length);
+          work.rowDone(row);
+        }
+      } catch (Throwable e) {
+        failure = e;
+      }
+    }
+  }
+
+  // A daemon thread, so an interrupted render does not keep the JVM alive. Plain threads rather
+  // than an executor, whose classes a render would otherwise load first (milliseconds); the name
+  // is joined with concat: a + of strings is linked at run time on first use, as a lambda is.
+  private static Thread renderThread(Runnable worker, int n) {
+    Thread t = new Thread(worker, "render-".concat(Integer.toString(n)));
+    t.setDaemon(true);
+    return t;
+  }
+}

@@ -1,0 +1,617 @@
+package plexivue.render.explorer;
+
+import java.awt.BorderLayout;
+import java.awt.Dimension;
+import java.awt.GraphicsEnvironment;
+import java.awt.Toolkit;
+import java.awt.datatransfer.StringSelection;
+import java.awt.event.ComponentAdapter;
+import java.awt.event.ComponentEvent;
+import java.awt.image.BufferedImage;
+import java.io.PrintStream;
+import java.math.BigDecimal;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.function.Consumer;
+import javax.swing.JComponent;
+import javax.swing.JFrame;
+import javax.swing.JLabel;
+import javax.swing.JPanel;
+import javax.swing.JPopupMenu;
+import javax.swing.SwingUtilities;
+import javax.swing.Timer;
+import javax.swing.WindowConstants;
+import plexivue.render.colour.Colouring;
+import plexivue.render.colour.Palette;
+import plexivue.render.compute.Memory;
+import plexivue.render.compute.Progressive;
+import plexivue.render.compute.Renderer;
+import plexivue.render.files.AtomicFile;
+import plexivue.render.picture.Options;
+import plexivue.render.picture.Pictures;
+import plexivue.render.picture.SavedView;
+import plexivue.render.run.ExitStatus;
+import plexivue.render.view.Cap;
+import plexivue.render.view.Job;
+import plexivue.render.view.Precision;
+import plexivue.render.view.View;
+
+/**
+ * The interactive explorer: a window over the renderer's view, job, map, palette and precision
+ * classes. The settings are kept as the renderer's own options, so every view is the job that
+ * {@code ./render} makes of the same command line, and its picture the same pixels.
+ *
+ * <p>The explorer holds the view state (the history of views, the settings, the job and its
+ * picture) and the actions on it; {@link Controls} turns menus, keys and the mouse into those
+ * actions, {@link Canvas} paints the picture, {@link StatusLine} and {@link Summary} are the
+ * two lines below it.
+ *
+ * <p>All state is touched on the event thread only; kernels run on the {@link Progressive}
+ * pool, and the event thread never waits for them.
+ */
+public final class Explorer {
+  static final String USAGE = String.join("\n",
+      "Usage: explore [view options of render]",
+      "  Opens a window on the view; the options are those of render (see render --help),",
+      "  except the output, which Ctrl+S chooses. Mouse: left click zooms in 2x about the",
+      "  point, a left drag zooms into the rectangle, right click zooms out, the wheel zooms",
+      "  about the cursor, a middle or Shift drag pans, Ctrl or Shift with a right click opens",
+      "  the menu of the point. Keys: arrows pan by a tenth, Home returns to the map's default",
+      "  view, Alt+Left/Right or Backspace walk the history, J shows the Julia set of the point",
+      "  under the cursor (its z plane; Back returns), Ctrl+G goes to a centre and width or a",
+      "  pasted render command line, ] and [ double and halve the cap, Ctrl+S saves a PNG,",
+      "  Ctrl+C copies the render command line of the view. The cap is automatic unless",
+      "  --iterations N or a key sets it: it grows with depth and is raised from the picture",
+      "  when the escaping counts crowd its top (the status line says which cap a picture",
+      "  used). --from FILE.png reopens a view saved by explore or render.");
+
+  private static final int REFRESH_MILLIS = 50;
+
+  /** The options that make a job besides the view (map, plane, axes, z, c, p, cap, ...). */
+  private final Map<String, String> settings = new LinkedHashMap<>();
+  private final Progressive progressive;
+  private final JFrame window = new JFrame("explore");
+  private final Canvas canvas = new Canvas(() -> this.image);
+  private final StatusLine where = new StatusLine();
+  private final JLabel status = new JLabel(" ");
+  private final Timer refresh = new Timer(REFRESH_MILLIS, e -> refresh());
+  private final Timer resized = new Timer(150, e -> resizeTo(canvas.getWidth(), canvas.getHeight()));
+  private final List<Consumer<Progressive.Frame>> finishWatchers = new ArrayList<>();
+
+  private Navigator navigator;
+  private Job job;
+  /** The raising of the current view's automatic cap; null when the cap is given. */
+  private Cap.Raising raising;
+  private Palette palette;
+  private final Colouring colouring;
+  private Progressive.Frame frame;
+  /**
+   * The frame whose finished picture {@link #image} holds: a frame is finished on its worker
+   * before the event thread colours it, and until then it has no finished picture.
+   */
+  private Progressive.Frame coloured;
+  private BufferedImage image;
+  private String message;
+  private Controls controls;
+
+  Explorer(Options options) {
+    settings.putAll(settingsOf(options));
+    palette = options.palette;
+    colouring = options.saved.colouring;
+    job = options.job;
+    progressive = new Progressive(options.threads);
+    navigator = new Navigator(job.view, this::bitsFor);
+    buildWindow(job.view.pixelsWide, job.view.pixelsHigh);
+  }
+
+  /**
+   * The settings of a command line: its options, a saved picture's under them, with the cap
+   * automatic unless one is given. The view is the navigator's, the palette and threads are
+   * kept apart; what makes a start view only (a zoom from it), a file or a sequence of
+   * pictures is not a setting.
+   */
+  static Map<String, String> settingsOf(Options options) {
+    Map<String, String> settings = new LinkedHashMap<>(options.given);
+    String from = settings.remove("--from");
+    if (from != null) {
+      // A saved picture's parameters become plain settings, under those given.
+      Map<String, String> saved = new LinkedHashMap<>();
+      try {
+        SavedView.underlay(saved, SavedView.readParameters(Path.of(from)), from);
+      } catch (Options.BadOption e) {
+        throw new IllegalStateException(e.getMessage(), e);  // parsed once already
+      }
+      saved.forEach((k, v) -> {
+        if (k.startsWith("--")) settings.putIfAbsent(k, v);
+      });
+    }
+    for (String o : new String[] {"--centre", "--width", "--size", "--output", "--palette",
+        "--threads", "--zoom-at", "--factor", "--counts", "--aa", "--frames", "--zoom-to",
+        "--centre-to", "--center-to", "--frame", "--tile", "--video", "--fps", "--join-bands"}) {
+      settings.remove(o);
+    }
+    settings.putIfAbsent("--iterations", "auto");
+    return settings;
+  }
+
+  public static void main(String[] args) {
+    int status = start(args, System.out, System.err);
+    // With the window open the event thread keeps the JVM alive until it is closed.
+    if (status != ExitStatus.OK || GraphicsEnvironment.isHeadless()) System.exit(status);
+  }
+
+  /** Opens the window, or returns the exit status of a command line that cannot. */
+  public static int start(String[] args, PrintStream out, PrintStream err) {
+    Options options;
+    try {
+      options = Options.parse(args);
+    } catch (Options.OutOfRange e) {
+      err.println("explore: " + e.getMessage());
+      return ExitStatus.USAGE;
+    } catch (Options.BadOption e) {
+      err.println("explore: " + e.getMessage());
+      err.println(USAGE);
+      return ExitStatus.USAGE;
+    }
+    if (options.help) {
+      out.println(USAGE);
+      return ExitStatus.OK;
+    }
+    if (options.given.containsKey("--recolour")) {
+      err.println("explore: --recolour makes a picture from saved counts; use render for it");
+      return ExitStatus.USAGE;
+    }
+    if (GraphicsEnvironment.isHeadless()) {
+      err.println("explore: no display available (set DISPLAY, or run under xvfb-run)");
+      return ExitStatus.USAGE;
+    }
+    String unavailable = options.job.map.probe();
+    if (unavailable != null) {
+      err.println("explore: map " + options.job.map.shortName + " is not available: " + unavailable);
+      return ExitStatus.FAILED;
+    }
+    Explorer[] opened = new Explorer[1];
+    try {
+      SwingUtilities.invokeAndWait(() -> opened[0] = open(options));
+    } catch (Exception e) {
+      err.println("explore: cannot open the window: " + e);
+      return ExitStatus.FAILED;
+    }
+    return ExitStatus.OK;
+  }
+
+  /** Builds and shows the window on the event thread, and starts its first view. */
+  static Explorer open(Options options) {
+    Explorer e = new Explorer(options);
+    e.window.setVisible(true);
+    // The window may not take the size asked for (its menu bar sets a least width): the view
+    // is the canvas as laid out, before its first picture starts.
+    View first = e.navigator.view();
+    int w = e.canvas.getWidth();
+    int h = e.canvas.getHeight();
+    if (w > 0 && h > 0) first = e.navigator.resize(w, h);
+    e.show(first);
+    return e;
+  }
+
+  // ---- state seen by tests and the status line ----
+
+  View view() {
+    return navigator.view();
+  }
+
+  Job job() {
+    return job;
+  }
+
+  JFrame window() {
+    return window;
+  }
+
+  JComponent canvas() {
+    return canvas;
+  }
+
+  /** The finished picture of the current view, or null while it is being computed. */
+  BufferedImage finishedImage() {
+    return frame != null && frame == coloured ? image : null;
+  }
+
+  /** Calls back (on the event thread) when the current or a later view has finished. */
+  void whenFinished(Consumer<Progressive.Frame> watcher) {
+    if (frame != null && frame == coloured) watcher.accept(frame);
+    else finishWatchers.add(watcher);
+  }
+
+  Progressive progressive() {
+    return progressive;
+  }
+
+  /** The menu of a point last opened, or null. */
+  JPopupMenu pointMenu() {
+    return controls.pointMenu();
+  }
+
+  Navigator navigator() {
+    return navigator;
+  }
+
+  Palette palette() {
+    return palette;
+  }
+
+  /** A setting's value as given, or "" when it is not set. */
+  String setting(String option) {
+    return settings.getOrDefault(option, "");
+  }
+
+  /** The last message of the status line, or null. */
+  String message() {
+    return message;
+  }
+
+  /** The status line of where the view is. */
+  StatusLine where() {
+    return where;
+  }
+
+  /** The cap the current view started from, when it is automatic; otherwise 0. */
+  int startCap() {
+    return raising == null ? 0 : raising.start;
+  }
+
+  // ---- views and settings ----
+
+  private int bitsFor(View v) {
+    String forced = settings.get("--precision");
+    if (forced != null && !forced.equalsIgnoreCase("auto")) return Integer.parseInt(forced);
+    return Precision.auto(v).bits;
+  }
+
+  /** The settings as render options. */
+  private List<String> settingsArgs() {
+    List<String> args = new ArrayList<>();
+    for (Map.Entry<String, String> s : settings.entrySet()) {
+      args.add(s.getKey());
+      args.add(s.getValue());
+    }
+    return args;
+  }
+
+  /** The render command line of a view: the settings, then the view itself. */
+  List<String> commandLine(View v) {
+    List<String> args = settingsArgs();
+    args.add("--centre");
+    args.add(v.centreX.toString() + "," + v.centreY.toString());
+    args.add("--width");
+    args.add(v.width.toString());
+    args.add("--size");
+    args.add(v.pixelsWide + "x" + v.pixelsHigh);
+    args.add("--palette");
+    args.add(palette.shortName());
+    return args;
+  }
+
+  /** The options of the settings over a view; null (with the reason shown) when not valid. */
+  private Options optionsFor(View v) {
+    try {
+      return Options.parse(commandLine(v).toArray(new String[0]));
+    } catch (Options.BadOption e) {
+      say(e.getMessage());
+      return null;
+    }
+  }
+
+  private Job jobFor(View v) {
+    Options o = optionsFor(v);
+    return o == null ? null : o.job;
+  }
+
+  /** Shows a view: the job is made, the work in flight abandoned and the new one started. */
+  void show(View v) {
+    Options next = optionsFor(v);
+    if (next == null) return;
+    job = next.job;
+    raising = next.capRaises ? new Cap.Raising(job.maxIterations) : null;
+    message = null;
+    frame = progressive.start(job, palette, colouring,
+        f -> SwingUtilities.invokeLater(() -> finished(f)));
+    image = new BufferedImage(frame.w, frame.h, BufferedImage.TYPE_INT_RGB);
+    refresh.start();
+    refresh();
+  }
+
+  private void finished(Progressive.Frame f) {
+    if (f != frame) return;
+    int raised = raising == null ? 0 : raising.next(f.counts());
+    if (raised > 0) {
+      // The picture at the lower cap, complete, stays shown while the samples at the cap are
+      // computed again, as ./render raises the same cap.
+      image.setRGB(0, 0, f.w, f.h, f.rgb, 0, f.w);
+      int[] seed = Cap.Raising.kept(f.counts(), job.maxIterations, Progressive.NOT_COMPUTED);
+      job = job.withCap(raised);
+      frame = progressive.start(job, palette, colouring, seed,
+          g -> SwingUtilities.invokeLater(() -> finished(g)));
+      refresh();
+      return;
+    }
+    image = Pictures.image(new SavedView(job, 1, false, palette, colouring), f.counts());
+    coloured = f;
+    refresh();
+    refresh.stop();
+    List<Consumer<Progressive.Frame>> watchers = new ArrayList<>(finishWatchers);
+    finishWatchers.clear();
+    for (Consumer<Progressive.Frame> w : watchers) w.accept(f);
+  }
+
+  /** Changes one setting (null removes it) and shows the view again under it. */
+  void set(String option, String value) {
+    Map<String, String> before = new LinkedHashMap<>(settings);
+    if (value == null) settings.remove(option);
+    else settings.put(option, value);
+    if (jobFor(navigator.view()) == null) {
+      settings.clear();
+      settings.putAll(before);
+      return;
+    }
+    show(navigator.view());
+  }
+
+  /** Goes back to the automatic cap. */
+  void autoCap() {
+    set("--iterations", "auto");
+  }
+
+  /**
+   * Shows the Julia set of a pixel of a view over c ({@link Julia}), with c the pixel's point
+   * as the renderer samples it, at the z plane's default view. Back returns to the view over c.
+   */
+  void julia(int col, int row) {
+    if (job.plane != Job.Plane.C) {
+      say("the Julia set is taken from a view over c");
+      return;
+    }
+    View v = navigator.view();
+    BigDecimal[] point = navigator.pixel(clamp(col, v.pixelsWide), clamp(row, v.pixelsHigh));
+    Map<String, String> leaving = new LinkedHashMap<>(settings);
+    settings.clear();
+    settings.putAll(Julia.of(leaving, job, point[0], point[1]));
+    View home = homeView();
+    if (home == null) {
+      settings.clear();
+      settings.putAll(leaving);
+      return;
+    }
+    navigator.go(home, leaving, settings);
+    show(home);
+  }
+
+  /** Goes to the view a text gives ({@link GoTo}); Back returns to the view and settings before. */
+  void goTo(String text) {
+    View current = navigator.view();
+    GoTo.Target there;
+    try {
+      there = GoTo.read(text, settings, palette, current.pixelsWide, current.pixelsHigh);
+    } catch (Options.BadOption e) {
+      say(e.getMessage());
+      return;
+    }
+    Map<String, String> leaving = new LinkedHashMap<>(settings);
+    settings.clear();
+    settings.putAll(there.settings());
+    palette = there.palette();
+    navigator.go(there.view(), leaving, there.settings());
+    show(there.view());
+  }
+
+  /** Changes the map, plane or axes: their default view, through the renderer's defaults. */
+  void setAndGoHome(String option, String value) {
+    Map<String, String> before = new LinkedHashMap<>(settings);
+    settings.put(option, value);
+    if (option.equals("--map")) {
+      // Values sized for the old map's components do not carry over.
+      for (String o : new String[] {"--z", "--c", "--p", "--axes"}) settings.remove(o);
+    }
+    View home = homeView();
+    if (home == null) {
+      settings.clear();
+      settings.putAll(before);
+      return;
+    }
+    navigator.go(home);
+    show(home);
+  }
+
+  /** The default view of the current settings at the window's size. */
+  private View homeView() {
+    List<String> args = settingsArgs();
+    View current = navigator.view();
+    args.add("--size");
+    args.add(current.pixelsWide + "x" + current.pixelsHigh);
+    try {
+      return Options.parse(args.toArray(new String[0])).job.view;
+    } catch (Options.BadOption e) {
+      say(e.getMessage());
+      return null;
+    }
+  }
+
+  void setPalette(Palette p) {
+    palette = p;
+    show(navigator.view());
+  }
+
+  void scaleCap(boolean up) {
+    long cap = job.maxIterations;
+    long next = up ? Math.min(cap * 2, Integer.MAX_VALUE - 1) : Math.max(1, cap / 2);
+    if (cap == 0 && up) next = 1;
+    set("--iterations", Long.toString(next));
+  }
+
+  private void resizeTo(int w, int h) {
+    resized.stop();
+    if (w < 1 || h < 1) return;
+    View v = navigator.view();
+    if (v.pixelsWide == w && v.pixelsHigh == h) return;
+    show(navigator.resize(w, h));
+  }
+
+  // ---- user actions, in pixel coordinates of the canvas ----
+
+  void zoomAt(int col, int row, BigDecimal scale) {
+    View v = navigator.view();
+    col = clamp(col, v.pixelsWide);
+    row = clamp(row, v.pixelsHigh);
+    show(navigator.zoomAbout(col, row, scale));
+  }
+
+  void zoomInto(int col0, int row0, int col1, int row1) {
+    View v = navigator.view();
+    show(navigator.zoomRectangle(clamp(col0, v.pixelsWide), clamp(row0, v.pixelsHigh),
+        clamp(col1, v.pixelsWide), clamp(row1, v.pixelsHigh)));
+  }
+
+  void back() {
+    if (navigator.canGoBack()) arrive(navigator.back());
+  }
+
+  void forward() {
+    if (navigator.canGoForward()) arrive(navigator.forward());
+  }
+
+  // A step of the history that changed the settings brings them back with its view.
+  private void arrive(View v) {
+    Map<String, String> kept = navigator.settings();
+    if (kept != null) {
+      settings.clear();
+      settings.putAll(kept);
+    }
+    show(v);
+  }
+
+  void home() {
+    View home = homeView();
+    if (home != null) show(navigator.go(home));
+  }
+
+  private static int clamp(int v, int n) {
+    return Math.max(0, Math.min(n - 1, v));
+  }
+
+  private void say(String text) {
+    message = text;
+    refresh();
+  }
+
+  // ---- the window ----
+
+  private void buildWindow(int w, int h) {
+    window.setDefaultCloseOperation(WindowConstants.DISPOSE_ON_CLOSE);
+    window.addWindowListener(new java.awt.event.WindowAdapter() {
+      @Override
+      public void windowClosed(java.awt.event.WindowEvent e) {
+        refresh.stop();
+        progressive.close();
+      }
+    });
+    canvas.setPreferredSize(new Dimension(w, h));
+    canvas.setFocusable(true);
+    JPanel bottom = new JPanel(new BorderLayout());
+    bottom.add(where.component(), BorderLayout.NORTH);
+    bottom.add(status, BorderLayout.SOUTH);
+    window.getContentPane().add(canvas, BorderLayout.CENTER);
+    window.getContentPane().add(bottom, BorderLayout.SOUTH);
+    controls = new Controls(this, window, canvas);
+    window.pack();
+    canvas.addComponentListener(new ComponentAdapter() {
+      @Override
+      public void componentResized(ComponentEvent e) {
+        resized.restart();
+      }
+    });
+    resized.setRepeats(false);
+    controls.attach();
+  }
+
+  void copyCommand() {
+    StringBuilder s = new StringBuilder("./render");
+    for (String a : commandLine(navigator.view())) s.append(' ').append(shellQuote(a));
+    Toolkit.getDefaultToolkit().getSystemClipboard()
+        .setContents(new StringSelection(s.toString()), null);
+    say("copied: " + s);
+  }
+
+  /** A word as a POSIX shell reads it back unchanged. */
+  static String shellQuote(String word) {
+    if (!word.isEmpty() && word.matches("[A-Za-z0-9_.,:+=/x-]+")) return word;
+    return "'" + word.replace("'", "'\\''") + "'";
+  }
+
+  /**
+   * Saves the current view at a size as the renderer would write it; runs on a worker thread
+   * when the picture must be computed.
+   */
+  void save(Path target, String size) {
+    View v = navigator.view();
+    List<String> args = commandLine(v);
+    int at = args.indexOf("--size");
+    args.set(at + 1, size);
+    args.add("--output");
+    args.add(target.toString());
+    Options options;
+    try {
+      options = Options.parse(args.toArray(new String[0]));
+    } catch (Options.BadOption e) {
+      say(e.getMessage());
+      return;
+    }
+    String tooBig = Memory.refusal(options.job.view.pixelsWide, options.job.view.pixelsHigh);
+    if (tooBig != null) {
+      say(tooBig);
+      return;
+    }
+    say("saving " + target + " ...");
+    Thread t = new Thread(() -> {
+      String result;
+      try {
+        int threads = Runtime.getRuntime().availableProcessors();
+        int[] counts = Renderer.render(options.job, threads, (d, n) -> {});
+        if (options.capRaises) {
+          options.raisedTo(Renderer.raise(options.job, counts, threads, (a, b, n) -> {}));
+        }
+        BufferedImage picture = Pictures.image(options.saved, counts);
+        AtomicFile.write(target,
+            stream -> Pictures.write(stream, options.format, options.saved, picture));
+        result = "saved " + target.toAbsolutePath().normalize();
+      } catch (AtomicFile.Unwritable e) {
+        result = e.getMessage();
+      } catch (InterruptedException e) {
+        result = "save interrupted";
+      } catch (OutOfMemoryError e) {
+        result = Memory.outOfMemory();
+      }
+      String r = result;
+      SwingUtilities.invokeLater(() -> say(r));
+    }, "explore-save");
+    t.setDaemon(true);
+    t.start();
+  }
+
+  // ---- status ----
+
+  private void refresh() {
+    Progressive.Frame f = frame;
+    // A frame that raises the cap paints over the finished picture only when it is done.
+    if (f != null && !f.finished() && !f.seeded && image != null) {
+      image.setRGB(0, 0, f.w, f.h, f.rgb, 0, f.w);
+    }
+    canvas.repaint();
+    View v = navigator.view();
+    window.setTitle("explore: " + job.map.shortName);
+    where.show(v, Cap.defaultWidth(job.map, job.plane));
+    status.setText(Summary.of(job, raising, f, message));
+  }
+}

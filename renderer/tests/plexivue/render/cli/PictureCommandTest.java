@@ -1,0 +1,146 @@
+package plexivue.render.cli;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import javax.imageio.ImageIO;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
+import org.junit.jupiter.params.provider.ValueSource;
+
+/** Saved views, counts files and output formats through the command line. */
+class PictureCommandTest {
+  @TempDir Path dir;
+
+  static final String[] VIEWS = {
+    "--size 24x18 --iterations 80",
+    "--map phoenixqtn --plane z --axes 3,1 --c 0.3,0.1,0,0.05 --p -0.4,0,0.1,0 --size 14x10"
+        + " --aa 2 --colouring cyclic --density 1.5 --offset 0.2 --iterations auto",
+    "--centre -0.10109636384562216102578544573862256546380544282625348387693117766078084,"
+        + "0.95628651080914150077109605772997743580983333651052917003431432150052465 --width 1e-60"
+        + " --size 16x12 --iterations 900 --precision 300",
+  };
+
+  private Path render(String name, String args, String... more) {
+    Path out = dir.resolve(name);
+    List<String> all = new ArrayList<>(Arrays.asList(args.split(" ")));
+    all.addAll(Arrays.asList(more));
+    all.addAll(List.of("--threads", "3", "-o", out.toString()));
+    MainTest.Run r = MainTest.run(all.toArray(new String[0]));
+    assertEquals(0, r.status(), r.err());
+    return out;
+  }
+
+  @ParameterizedTest
+  @ValueSource(ints = {0, 1, 2})
+  void fromReproducesThePictureAndOptionsGivenOverrideIt(int which) throws Exception {
+    String view = VIEWS[which];
+    Path first = render("first.png", view);
+    Path again = render("again.png", "--from " + first);
+    assertArrayEquals(Files.readAllBytes(first), Files.readAllBytes(again), "byte for byte");
+
+    Path overridden = render("fire.png", "--from " + first, "--palette", "fire");
+    Path direct = render("direct.png", view, "--palette", "fire");
+    assertArrayEquals(Files.readAllBytes(direct), Files.readAllBytes(overridden));
+  }
+
+  @Test
+  void zoomAtMakesTheNextViewFromASavedOne() throws Exception {
+    Path first = render("first.png", "--size 20x10 --iterations 60");
+    Path next = render("next.png", "--from " + first, "--zoom-at", "4,2", "--factor", "4");
+    // Pixel (4, 2) of 20x10 at width 3.2 about (-0.75, 0): step 0.16.
+    Path direct = render("direct.png", "--size 20x10 --iterations 60 --centre -1.63,0.4 --width 0.8");
+    assertArrayEquals(Files.readAllBytes(direct), Files.readAllBytes(next));
+  }
+
+  @Test
+  void countsRecolourIntoThePictureOfThatColouring() throws Exception {
+    String view = VIEWS[1];
+    Path counts = dir.resolve("v.counts");
+    render("v.png", view, "--counts", counts.toString());
+    Path recoloured = dir.resolve("ocean.png");
+    MainTest.Run r = MainTest.run("--recolour", counts.toString(), "--palette", "ocean",
+        "--colouring", "histogram", "-o", recoloured.toString());
+    assertEquals(0, r.status(), r.err());
+    Path direct = render("direct.png", "--from " + dir.resolve("v.png"), "--palette", "ocean",
+        "--colouring", "histogram");
+    assertArrayEquals(Files.readAllBytes(direct), Files.readAllBytes(recoloured));
+    assertFalse(r.out().contains("rendering"), "nothing computed");
+  }
+
+  @ParameterizedTest
+  @CsvSource({
+    "pic.png,  89504E470D0A1A0A",
+    "pic.PNG,  89504E470D0A1A0A",
+    "pic.jpg,  FFD8FF",
+    "pic.jpeg, FFD8FF",
+    "pic.bmp,  424D",
+  })
+  void theExtensionChoosesTheFormat(String name, String magic) throws Exception {
+    Path out = render(name, "--size 6x4 --iterations 20");
+    byte[] head = Arrays.copyOf(Files.readAllBytes(out), magic.length() / 2);
+    assertEquals(magic, java.util.HexFormat.of().withUpperCase().formatHex(head));
+    assertEquals(6, ImageIO.read(out.toFile()).getWidth());
+  }
+
+  @Test
+  void aLowCapGetsAHintAndTheDefaultViewNone() {
+    MainTest.Run low = MainTest.run("--size", "20x15", "--centre", "-1.75,0", "--width", "0.05",
+        "--iterations", "30", "-o", dir.resolve("a.png").toString());
+    assertTrue(low.err().lines().anyMatch(l -> l.startsWith("render: hint: ")), low.err());
+    MainTest.Run fine = MainTest.run("--size", "20x15", "-o", dir.resolve("b.png").toString());
+    assertFalse(fine.err().contains("hint"), fine.err());
+  }
+
+  @Test
+  void badPictureOptionsAreUsageErrors() throws Exception {
+    Path counts = dir.resolve("v.counts");
+    render("v.png", "--size 4x3 --iterations 10", "--counts", counts.toString());
+    Path notPng = Files.writeString(dir.resolve("x.png"), "text");
+    String[][] cases = {
+      {"--aa 0", "outside 1..16"},
+      {"--aa 17", "outside 1..16"},
+      {"--size 4000x10 --aa 9", "samples across"},
+      {"--density 0", "--density must be positive"},
+      {"--density x", "not a decimal number"},
+      {"--density 1e400", "at most 1000000"},
+      {"--colouring plaid", "unknown colouring plaid"},
+      {"--iterations lots", "not a whole number"},
+      {"--factor 0", "--factor must be positive"},
+      {"--zoom-at 3", "two pixel coordinates"},
+      {"--zoom-at 1E+300000,0", "pixels away"},
+      {"--width 1e-300000 --factor 1E+100000", "zooms deeper than"},
+      {"-o out.gif", "must end in .png, .jpg, .jpeg or .bmp"},
+      {"-o out", "must end in"},
+      {"--recolour " + counts + " --width 1", "--recolour takes only"},
+    };
+    for (String[] c : cases) {
+      List<String> args = new ArrayList<>(Arrays.asList(c[0].split(" ")));
+      if (!c[0].startsWith("-o")) args.addAll(List.of("-o", dir.resolve("o.png").toString()));
+      MainTest.assertUsageError(MainTest.run(args.toArray(new String[0])), c[1]);
+    }
+    // Files named that cannot be read are not usage errors: one line, status 1.
+    String[][] unreadable = {
+      {"--from " + dir.resolve("none.png"), "no such file"},
+      {"--from " + notPng, "not a PNG file"},
+      {"--recolour " + notPng, "not a counts file"},
+    };
+    for (String[] c : unreadable) {
+      List<String> args = new ArrayList<>(Arrays.asList(c[0].split(" ")));
+      args.addAll(List.of("-o", dir.resolve("o.png").toString()));
+      MainTest.Run r = MainTest.run(args.toArray(new String[0]));
+      assertEquals(1, r.status(), r.err());
+      MainTest.assertOneLine(r.err(), c[1]);
+    }
+    assertFalse(Files.exists(dir.resolve("o.png")));
+  }
+}
