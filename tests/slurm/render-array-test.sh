@@ -68,7 +68,9 @@ same_files "$work/poster" "$work/poster-local" poster.png
 for i in 0 1 2 3; do [ -f "$work/poster/poster.tile-$i-of-4.png" ] || fail "band $i"; done
 
 echo "== a task cancelled halfway; the resubmission redoes only its frame"
-slow=(--size 120x90 --iterations 20000 --centre -0.7436438870371587,0.1318259042053
+# Frame 5 takes over two seconds on a task's two processors, so that the cancel half a second
+# after the task starts running lands before the frame is done, even on a loaded machine.
+slow=(--size 240x180 --iterations 100000 --centre -0.7436438870371587,0.1318259042053
   --width 3 --frames 6 --zoom-to 1e-6 -o 'f-%02d.png')
 mkdir "$work/killed"
 cd "$work/killed"
