@@ -349,9 +349,17 @@ def main():
           "right after each, the bare floor loop (`pv_bench_shipped scale`: the floor at 128 bits "
           "on the bounded orbit, one loop per thread, 1.5 s) on as many threads. The machine is "
           "shared: the bare loop's speed-up is what it gave that many threads at that moment, "
-          "the ceiling for the renderer's.\n")
-        rows = [[t, fmt(p, 0), ratio(p, one, 2), ratio(p / one, t, 2) if one else "n/a",
-                 ratio(b, bare_one, 2) if b and bare_one else "n/a",
+          "the ceiling for the renderer's. A speed-up above the thread count cannot be the "
+          "loop's own: its one-thread figure was slowed, and the row is flagged as noise.\n")
+        # No loop gains more than its threads: a speed-up above them means that side's
+        # one-thread figure was slowed by the shared machine, and is flagged.
+        def speedup(x, base, t):
+            if not x or not base:
+                return "n/a"
+            text = ratio(x, base, 2)
+            return text + " (above the thread count: noise)" if x / base > t * 1.05 else text
+        rows = [[t, fmt(p, 0), speedup(p, one, t), ratio(p / one, t, 2) if one else "n/a",
+                 speedup(b, bare_one, t),
                  ratio(p / one, b / bare_one, 2) if b and bare_one and one else "n/a"]
                 for t, p, _, b in render]
         w(table(["threads", "points/s", "speed-up", "speed-up ÷ threads",
