@@ -55,17 +55,17 @@ class ExplorerDepthWindowTest {
   void wheelToDepthThenJuliaOfThePointAndBack() throws Exception {
     // A low window: every sample at this depth costs some 15000 passes.
     open("--centre", CENTRE, "--width", START_WIDTH, "--size", "120x30");
-    Point origin = onEdt(() -> explorer.canvas().getLocationOnScreen());
+    Point origin = ExplorerWindowTest.onEdt(() -> explorer.canvas().getLocationOnScreen());
     xdotool("mousemove", "--sync", Integer.toString(origin.x + 60), Integer.toString(origin.y + 15));
     xdotool("click", "--repeat", "21", "--delay", "15", "4");
     BigDecimal deep = new BigDecimal("1e-30");
     await("the wheel reached width 1e-30", () -> explorer.view().width.compareTo(deep) == 0
         && explorer.finishedImage() != null);
-    View c = onEdt(explorer::view);
-    Job job = onEdt(explorer::job);
-    String where = onEdt(() -> explorer.where().text());
+    View c = ExplorerWindowTest.onEdt(explorer::view);
+    Job job = ExplorerWindowTest.onEdt(explorer::job);
+    String where = ExplorerWindowTest.onEdt(() -> explorer.where().text());
     assertTrue(where.contains("width 1e-30   \u00d73.2e30"), where);
-    int start = onEdt(explorer::startCap);
+    int start = ExplorerWindowTest.onEdt(explorer::startCap);
     assertEquals(Cap.auto(deep, new BigDecimal("3.2")), start);
     assertTrue(job.maxIterations > start, "the cap was raised by the picture: " + job.maxIterations);
     screenshot("deep.png");
@@ -78,7 +78,7 @@ class ExplorerDepthWindowTest {
     xdotool("key", "j");
     await("the Julia set", () -> explorer.job().plane == Job.Plane.Z
         && explorer.finishedImage() != null);
-    Job julia = onEdt(explorer::job);
+    Job julia = ExplorerWindowTest.onEdt(explorer::job);
     assertEquals(0, julia.c[0].compareTo(point[0]), julia.c[0] + " for " + point[0]);
     assertEquals(0, julia.c[1].compareTo(point[1]), julia.c[1] + " for " + point[1]);
     assertEquals(0, julia.view.width.compareTo(new BigDecimal(julia.map.shape.zWidth)));
@@ -87,13 +87,13 @@ class ExplorerDepthWindowTest {
     // Back: the view over c again, at the same depth.
     xdotool("key", "BackSpace");
     await("back over c", () -> explorer.job().plane == Job.Plane.C);
-    View back = onEdt(explorer::view);
+    View back = ExplorerWindowTest.onEdt(explorer::view);
     assertEquals(0, back.width.compareTo(deep));
     assertEquals(0, back.centreX.compareTo(c.centreX));
     assertEquals(0, back.centreY.compareTo(c.centreY));
 
     // A click on the line of where the view is: every digit of it, selected to copy.
-    Rectangle field = onEdt(() -> {
+    Rectangle field = ExplorerWindowTest.onEdt(() -> {
       javax.swing.JTextField f = explorer.where().centreField();
       return new Rectangle(f.getLocationOnScreen(), f.getSize());
     });
@@ -103,19 +103,19 @@ class ExplorerDepthWindowTest {
     String whole = "centre " + c.centreX + ", " + c.centreY + "   width " + c.width;
     await("the whole view selected", () -> whole.equals(
         explorer.where().centreField().getSelectedText()));
-    assertEquals(whole, onEdt(() -> explorer.where().centreField().getToolTipText()));
+    assertEquals(whole, ExplorerWindowTest.onEdt(() -> explorer.where().centreField().getToolTipText()));
   }
 
   @Test
   void pointMenuGivesTheJuliaSetAndGoToTakesACommandLineBackReturns() throws Exception {
     open("--size", "120x90");
-    View start = onEdt(explorer::view);
-    Point origin = onEdt(() -> explorer.canvas().getLocationOnScreen());
+    View start = ExplorerWindowTest.onEdt(explorer::view);
+    Point origin = ExplorerWindowTest.onEdt(() -> explorer.canvas().getLocationOnScreen());
     xdotool("mousemove", "--sync", Integer.toString(origin.x + 40), Integer.toString(origin.y + 30));
     xdotool("keydown", "ctrl", "click", "3", "keyup", "ctrl");
     await("the menu of the point", () -> explorer.pointMenu() != null
         && explorer.pointMenu().isShowing());
-    Rectangle item = onEdt(() -> {
+    Rectangle item = ExplorerWindowTest.onEdt(() -> {
       java.awt.Component first = explorer.pointMenu().getComponent(0);
       return new Rectangle(first.getLocationOnScreen(), first.getSize());
     });
@@ -124,7 +124,7 @@ class ExplorerDepthWindowTest {
     xdotool("click", "1");
     await("the Julia set", () -> explorer.job().plane == Job.Plane.Z);
     BigDecimal[] point = new Navigator(start, v -> Precision.auto(v).bits).pixel(40, 30);
-    Job julia = onEdt(explorer::job);
+    Job julia = ExplorerWindowTest.onEdt(explorer::job);
     assertEquals(0, julia.c[0].compareTo(point[0]));
     assertEquals(0, julia.c[1].compareTo(point[1]));
     assertEquals(0, julia.view.width.compareTo(new BigDecimal(julia.map.shape.zWidth)),
@@ -133,23 +133,23 @@ class ExplorerDepthWindowTest {
     // A pasted command line: its map, settings, palette and view; Back returns to the Julia set.
     SwingUtilities.invokeAndWait(() -> explorer.goTo("./render --map mandelcube --centre"
         + " '0.1,0.2' --width 0.5 --iterations 300 --palette fire --size 9x9 -o x.png"));
-    Job cube = onEdt(explorer::job);
+    Job cube = ExplorerWindowTest.onEdt(explorer::job);
     assertEquals(FractalMap.byName("mandelcube"), cube.map);
     assertEquals(Job.Plane.C, cube.plane);
     assertEquals(300, cube.maxIterations);
     assertEquals(0, cube.view.width.compareTo(new BigDecimal("0.5")));
     assertEquals(start.pixelsWide, cube.view.pixelsWide, "the window's size, not the pasted one");
     // The status line's whole view, given back, is the same view.
-    String full = onEdt(() -> explorer.where().full());
+    String full = ExplorerWindowTest.onEdt(() -> explorer.where().full());
     SwingUtilities.invokeAndWait(() -> explorer.goTo(full));
-    View again = onEdt(explorer::view);
+    View again = ExplorerWindowTest.onEdt(explorer::view);
     assertEquals(0, again.centreX.compareTo(new BigDecimal("0.1")));
     assertEquals(0, again.centreY.compareTo(new BigDecimal("0.2")));
     xdotool("key", "BackSpace");
     xdotool("key", "BackSpace");
     await("back at the Julia set", () -> explorer.job().plane == Job.Plane.Z
         && explorer.job().map == julia.map);
-    assertEquals(0, onEdt(explorer::job).c[0].compareTo(point[0]));
+    assertEquals(0, ExplorerWindowTest.onEdt(explorer::job).c[0].compareTo(point[0]));
   }
 
   // ---- helpers ----
@@ -157,7 +157,7 @@ class ExplorerDepthWindowTest {
   /** Checks the explorer's finished picture against ./render's; returns render's cap. */
   private int assertSameAsRender(View v) throws Exception {
     Path out = folder.resolve("render.png");
-    java.util.List<String> args = new java.util.ArrayList<>(onEdt(() -> explorer.commandLine(v)));
+    java.util.List<String> args = new java.util.ArrayList<>(ExplorerWindowTest.onEdt(() -> explorer.commandLine(v)));
     assertTrue(args.containsAll(java.util.List.of("--iterations", "auto")), args.toString());
     args.add("-o");
     args.add(out.toString());
@@ -166,7 +166,7 @@ class ExplorerDepthWindowTest {
     assertEquals(ExitStatus.OK, Main.run(args.toArray(new String[0]), quiet, quiet, false),
         () -> sink.toString());
     java.awt.image.BufferedImage expected = ImageIO.read(out.toFile());
-    java.awt.image.BufferedImage shown = onEdt(explorer::finishedImage);
+    java.awt.image.BufferedImage shown = ExplorerWindowTest.onEdt(explorer::finishedImage);
     int w = expected.getWidth();
     int h = expected.getHeight();
     assertEquals(w, shown.getWidth());
@@ -188,7 +188,7 @@ class ExplorerDepthWindowTest {
   }
 
   private void screenshot(String name) throws Exception {
-    Rectangle r = onEdt(() -> {
+    Rectangle r = ExplorerWindowTest.onEdt(() -> {
       Point at = explorer.window().getLocationOnScreen();
       return new Rectangle(at, explorer.window().getSize());
     });
@@ -203,25 +203,9 @@ class ExplorerDepthWindowTest {
   private static void await(String what, Callable<Boolean> condition) throws Exception {
     long deadline = System.nanoTime() + TIMEOUT;
     while (System.nanoTime() < deadline) {
-      if (onEdt(condition)) return;
+      if (ExplorerWindowTest.onEdt(condition)) return;
       Thread.sleep(20);
     }
     throw new AssertionError("timed out waiting for " + what);
-  }
-
-  private static <T> T onEdt(Callable<T> f) throws Exception {
-    Object[] out = new Object[1];
-    Exception[] failed = new Exception[1];
-    SwingUtilities.invokeAndWait(() -> {
-      try {
-        out[0] = f.call();
-      } catch (Exception e) {
-        failed[0] = e;
-      }
-    });
-    if (failed[0] != null) throw failed[0];
-    @SuppressWarnings("unchecked")
-    T t = (T) out[0];
-    return t;
   }
 }

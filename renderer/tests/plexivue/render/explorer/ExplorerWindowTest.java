@@ -191,7 +191,8 @@ class ExplorerWindowTest {
     throw new AssertionError("the click did not change the view");
   }
 
-  private static <T> T onEdt(java.util.concurrent.Callable<T> f) throws Exception {
+  // f on the event thread, its result or its exception here.
+  static <T> T onEdt(java.util.concurrent.Callable<T> f) throws Exception {
     Object[] out = new Object[1];
     Exception[] failed = new Exception[1];
     SwingUtilities.invokeAndWait(() -> {
