@@ -33,7 +33,17 @@
 
 // The operations are inlined into the kernels' steps; the rare cases (zero
 // operands, exponent gaps of a limb or more, deep cancellation) are calls.
+// Sanitizer builds leave the inlining to the compiler (PV_FW_FORCE_INLINE=0):
+// forced into every step at fifteen limb counts, the instrumented code of a
+// kernel takes minutes and gigabytes to compile, and checks nothing more.
+#ifndef PV_FW_FORCE_INLINE
+#define PV_FW_FORCE_INLINE 1
+#endif
+#if PV_FW_FORCE_INLINE
 #define PV_FW_INLINE inline __attribute__((always_inline))
+#else
+#define PV_FW_INLINE inline
+#endif
 #define PV_FW_COLD __attribute__((noinline, cold))
 
 namespace pv::fw {
