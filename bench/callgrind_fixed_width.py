@@ -19,7 +19,7 @@ import subprocess
 import sys
 import tempfile
 
-BITS = [65, 100, 127, 128, 150, 191, 192]
+BITS = [65, 100, 127, 128, 150, 191, 192, 193, 256, 320, 384, 512, 768, 1024]
 CAPS = (200, 400)
 TOTAL = re.compile(r"^summary: (\d+)", re.M)
 

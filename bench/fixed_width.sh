@@ -6,9 +6,10 @@
 # to RESULTS:
 #   fixed-width.json              paired times per pass, every kernel and precision
 #   callgrind-fixed-width.tsv     instructions per pass in either arithmetic
-#   render-fixed-width.tsv        the README's deep-zoom view rendered on both
-#                                 libraries in alternation (round, mode, line)
-#   render-fixed-width-same.tsv   whether the two pictures are the same file
+#   render-fixed-width.tsv        three views rendered on both libraries in
+#                                 alternation (view, round, mode, line)
+#   render-fixed-width-same.tsv   per view, whether the two pictures are the
+#                                 same file
 # PIN is the command prefix that keeps timed runs on one processor.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -32,21 +33,34 @@ tags="$("$build/bench/pv_bench_passes" --tags)"
 python3 "$root/bench/callgrind_fixed_width.py" "$build/bench/pv_bench_fixed_width" \
   "$results/callgrind-fixed-width.tsv" $tags
 
+# Three views, each rendered on both libraries, three rounds in alternating
+# order: the README's deep zoom (127 bits), and 320x240 views at width 1e-50
+# and 1e-100 (256 and 384 bits chosen automatically, cap 3000).
+centre=-0.10109636384562216,0.95628651080914
+views=(
+  "deep --centre $centre --width 1e-13 --iterations 2000"
+  "w50 --centre $centre --width 1e-50 --size 320x240 --iterations 3000"
+  "w100 --centre $centre --width 1e-100 --size 320x240 --iterations 3000"
+)
 if [ -f "$build/plexivue-render.jar" ]; then
   : >"$results/render-fixed-width.tsv"
-  for round in 1 2 3; do
-    modes=(fixed mpfr)
-    [ $((round % 2)) -eq 0 ] && modes=(mpfr fixed)
-    for mode in "${modes[@]}"; do
-      dir="$build"
-      [ "$mode" = mpfr ] && dir="$nofixed"
-      line="$("$root/bench/render-in" "$dir" --centre -0.10109636384562216,0.95628651080914 \
-        --width 1e-13 --iterations 2000 -o "$results/render-deep-$mode.png" 2>&1 \
-        | grep 'points/s')"
-      printf '%s\t%s\t%s\n' "$round" "$mode" "$line" >>"$results/render-fixed-width.tsv"
+  : >"$results/render-fixed-width-same.tsv"
+  for line in "${views[@]}"; do
+    read -r -a args <<<"$line"
+    view="${args[0]}"
+    for round in 1 2 3; do
+      modes=(fixed mpfr)
+      [ $((round % 2)) -eq 0 ] && modes=(mpfr fixed)
+      for mode in "${modes[@]}"; do
+        dir="$build"
+        [ "$mode" = mpfr ] && dir="$nofixed"
+        line="$("$root/bench/render-in" "$dir" "${args[@]:1}" \
+          -o "$results/render-$view-$mode.png" 2>&1 | grep 'points/s')"
+        printf '%s\t%s\t%s\t%s\n' "$view" "$round" "$mode" "$line" >>"$results/render-fixed-width.tsv"
+      done
     done
+    same=no
+    cmp -s "$results/render-$view-fixed.png" "$results/render-$view-mpfr.png" && same=yes
+    printf '%s\t%s\n' "$view" "$same" >>"$results/render-fixed-width-same.tsv"
   done
-  same=no
-  cmp -s "$results/render-deep-fixed.png" "$results/render-deep-mpfr.png" && same=yes
-  printf '%s\n' "$same" >"$results/render-fixed-width-same.tsv"
 fi

@@ -36,16 +36,12 @@ using pv::Count;
 
 constexpr Count kNumPasses = 200;
 constexpr Count kEscapeCap = 1000000;
-constexpr int kBits[] = {65, 100, 127, 128, 150, 191, 192};
+constexpr int kBits[] = {65, 100, 127, 128, 150, 191, 192, 193, 256, 320, 384, 512, 768, 1024};
 
 // f(arithmetic) with the fixed-width arithmetic of the limb count for bits.
 template <class F>
 void with_fixed(int bits, F&& f) {
-  if (bits <= 128) {
-    f(static_cast<pv::FixedWidth<2>*>(nullptr));
-  } else {
-    f(static_cast<pv::FixedWidth<3>*>(nullptr));
-  }
+  pv::fw::with_limbs(bits, [&](auto n) { f(static_cast<pv::FixedWidth<decltype(n)::value>*>(nullptr)); });
 }
 
 template <template <class> class K>

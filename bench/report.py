@@ -217,7 +217,7 @@ def main():
     order = [r[0] for r in load_tsv(os.path.join(res, "callgrind.tsv"))]
     shipped_kernels = report_shipped.kernels_section(res, w, table, fmt, order, KERNEL_BITS)
     w("The kernel structs in MPFR arithmetic under the frame's loop without detection, on the "
-      "calm point (the MPFR code the libraries fall back to, and run beyond 192 bits):\n")
+      "calm point (the MPFR code the libraries fall back to, and run beyond 1024 bits):\n")
     tags = sorted({s for (f, s, _b) in gb if f in ("pass", "callN")},
                   key=lambda t: order.index(t) if t in order else len(order))
     rows = []

@@ -5,7 +5,15 @@ import json
 import os
 import re
 
-GOALS = {127: 0.45, 128: 0.45, 191: 0.6, 192: 0.6}
+GOALS = {127: 0.45, 128: 0.45, 191: 0.6, 192: 0.6, 256: 0.45, 384: 0.5, 512: 0.6, 1024: 0.75}
+# The rendered views (bench/fixed_width.sh): name, description, goal for the
+# rate with ÷ without the fixed-width path (None: shown, no goal).
+VIEWS = [
+    ("deep", "The README's deep-zoom view (`--centre -0.10109636384562216,0.95628651080914 "
+     "--width 1e-13 --iterations 2000`, 127 bits chosen automatically)", None),
+    ("w50", "A 320×240 view at width 1e-50 (cap 3000, 256 bits chosen automatically)", 2.0),
+    ("w100", "A 320×240 view at width 1e-100 (cap 3000, 384 bits chosen automatically)", 2.0),
+]
 
 
 def _pairs(res):
@@ -40,12 +48,13 @@ def section(res, w, table, fmt):
     if not rows_cg and not pairs:
         return []
     w("## Fixed-width arithmetic against MPFR, per pass\n")
-    w("Precisions of 65 to 192 bits run in the fixed-width arithmetic (`frame/fixed_width.hpp`). "
+    w("Precisions of 65 to 1024 bits run in the fixed-width arithmetic (`frame/fixed_width.hpp`). "
       "Instructions: `valgrind --tool=callgrind` on `pv_bench_fixed_width --passes mpfr|fixed "
       "TAG BITS CAP` at caps 200 and 400 on the calm point, the difference over 200 passes "
       "(`bench/callgrind_fixed_width.py`). Times: `pv_bench_fixed_width`, both arithmetics in "
       "alternation in one process, median of 3; *bounded* is the calm point (200 passes), "
-      "*escaping* the late-escaping point run to its escape.\n")
+      "*escaping* the late-escaping point run to its escape. Times come from whatever load the "
+      "machine carries while they run; the instruction counts are repeatable.\n")
     rows = []
     for tag, bits, m, x, r in rows_cg:
         t0 = pairs.get((tag, int(bits), 0))
@@ -68,19 +77,26 @@ def section(res, w, table, fmt):
         with open(render, encoding="utf-8") as f:
             lines = [line.rstrip("\n").split("\t") for line in f if line.strip()]
         same_path = os.path.join(res, "render-fixed-width-same.tsv")
-        same = "n/a"
+        same = {}
         if os.path.exists(same_path):
             with open(same_path, encoding="utf-8") as f:
-                same = f.read().strip()
-        fixed = [_rate(l[2]) for l in lines if l[1] == "fixed"]
-        mpfr = [_rate(l[2]) for l in lines if l[1] == "mpfr"]
-        w("The README's deep-zoom view (`--centre -0.10109636384562216,0.95628651080914 --width "
-          "1e-13 --iterations 2000`, 127 bits chosen automatically) rendered on the libraries "
-          "with and without the fixed-width path, three rounds in alternating order:\n")
-        w(table(["round", "arithmetic", "renderer line"], lines) + "\n")
-        if fixed and mpfr and all(fixed) and all(mpfr):
-            speed = (sum(fixed) / len(fixed)) / (sum(mpfr) / len(mpfr))
-            w(f"Mean rate with ÷ without: {speed:.2f}; the same picture: {same}.\n")
-            summary.append(f"- Deep-zoom render, fixed-width ÷ MPFR time: {1 / speed:.2f}; "
-                           f"identical images: {same}.")
+                same = dict(line.rstrip("\n").split("\t") for line in f if line.strip())
+        for view, what, goal in VIEWS:
+            rows = [l[1:] for l in lines if l[0] == view]
+            if not rows:
+                continue
+            w(f"{what} rendered on the libraries with and without the fixed-width path, three "
+              "rounds in alternating order:\n")
+            w(table(["round", "arithmetic", "renderer line"], rows) + "\n")
+            fixed = [_rate(r[2]) for r in rows if r[1] == "fixed"]
+            mpfr = [_rate(r[2]) for r in rows if r[1] == "mpfr"]
+            if fixed and mpfr and all(fixed) and all(mpfr):
+                speed = (sum(fixed) / len(fixed)) / (sum(mpfr) / len(mpfr))
+                identical = same.get(view, "n/a")
+                w(f"Mean rate with ÷ without: {speed:.2f}; the same picture: {identical}.\n")
+                line = (f"- View {view}, points per second with ÷ without the fixed-width path: "
+                        f"{speed:.2f}")
+                if goal is not None:
+                    line += f" (goal ≥ {goal}: {'met' if speed >= goal else 'NOT met'})"
+                summary.append(line + f"; identical images: {identical}.")
     return summary

@@ -213,7 +213,7 @@ def costs_section(res, w, table, fmt):
     rows = [[b, f"{fmt(cost[b])} ({fmt(min(per[b]))}–{fmt(max(per[b]))})",
              f"{cost[b] / cost[53]:.2f}" if cost.get(53) else "n/a",
              fmt(mpfr[b], 0) if b in mpfr else ""] for b in sorted(cost)]
-    w("The last column is MPFR's own cost, which the libraries pay beyond 192 bits and for a "
+    w("The last column is MPFR's own cost, which the libraries pay beyond 1024 bits and for a "
       "call the other arithmetics decline: instructions per pass of the Mandelbrot kernel "
       "struct in MPFR (`pv_bench_passes` under callgrind, as in the instruction-share "
       "section).\n")

@@ -11,9 +11,13 @@
 set(PV_SANITIZE "" CACHE STRING "Sanitizers for all native code, e.g. address,undefined or thread")
 option(PV_FUZZ "Build the libFuzzer target (clang)" OFF)
 
+# Line tables (-g1) are what the sanitizers' reports need; the fixed-width
+# operations are not forced inline there (frame/fixed_width.hpp). Both keep the
+# instrumented build of the fixed-width code to a fraction of the time and memory.
 if(PV_SANITIZE)
   add_compile_options(-fsanitize=${PV_SANITIZE} -fno-sanitize-recover=all
-    -fno-omit-frame-pointer -g)
+    -fno-omit-frame-pointer -g1)
+  add_compile_definitions(PV_FW_FORCE_INLINE=0)
   add_link_options(-fsanitize=${PV_SANITIZE})
 endif()
 

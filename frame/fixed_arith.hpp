@@ -1,5 +1,5 @@
 // The fixed-width arithmetic (frame/fixed_width.hpp) as an arithmetic of the
-// kernels (frame/arithmetic.hpp), for precisions of 65 to 192 bits.
+// kernels (frame/arithmetic.hpp), for precisions of 65 to 1024 bits.
 //
 // The pass and step operations (add, sub, mul, sqr, twice, the comparison and
 // the exchange) are the inline fixed-width ones. Everything a call does once
@@ -18,7 +18,7 @@
 #include "frame/arithmetic.hpp"
 #include "frame/fixed_width.hpp"
 
-// The fixed-width path for precisions of 65 to 192 bits; the build can turn
+// The fixed-width path for precisions of 65 to 1024 bits; the build can turn
 // it off.
 #ifndef PV_FIXED_WIDTH
 #define PV_FIXED_WIDTH 1

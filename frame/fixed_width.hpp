@@ -1,5 +1,5 @@
-// Fixed-width binary floating point of 65 to 192 bits in two or three 64-bit
-// limbs, inline, with MPFR's results to the last bit.
+// Fixed-width binary floating point of 65 to 1024 bits in two to sixteen
+// 64-bit limbs, inline, with MPFR's results to the last bit.
 //
 // A number has a sign, an exponent e and a significand of exactly p bits
 // (the working precision): its value is 0.m × 2^e with the top bit of m set,
@@ -26,13 +26,24 @@
 #include <mpfr.h>
 
 #include <cstdint>
+#include <type_traits>
 #if defined(__x86_64__)
 #include <x86intrin.h>
 #endif
 
 // The operations are inlined into the kernels' steps; the rare cases (zero
 // operands, exponent gaps of a limb or more, deep cancellation) are calls.
+// Sanitizer builds leave the inlining to the compiler (PV_FW_FORCE_INLINE=0):
+// forced into every step at fifteen limb counts, the instrumented code of a
+// kernel takes minutes and gigabytes to compile, and checks nothing more.
+#ifndef PV_FW_FORCE_INLINE
+#define PV_FW_FORCE_INLINE 1
+#endif
+#if PV_FW_FORCE_INLINE
 #define PV_FW_INLINE inline __attribute__((always_inline))
+#else
+#define PV_FW_INLINE inline
+#endif
 #define PV_FW_COLD __attribute__((noinline, cold))
 
 namespace pv::fw {
@@ -40,14 +51,27 @@ namespace pv::fw {
 using Limb = std::uint64_t;
 __extension__ using Wide = unsigned __int128;
 
-// The number of limbs for a precision: 2 for 65..128 bits, 3 for 129..192.
+// The number of limbs for a precision: ceil(p / 64), from 2 for 65..128 bits
+// to 16 for 961..1024.
+inline constexpr int kMinLimbs = 2, kMaxLimbs = 16;
 inline constexpr mpfr_prec_t kMinPrecision = 65;
-inline constexpr mpfr_prec_t kMaxPrecision = 192;
-constexpr int limbs_for(mpfr_prec_t p) { return p <= 128 ? 2 : 3; }
+inline constexpr mpfr_prec_t kMaxPrecision = 64 * kMaxLimbs;
+constexpr int limbs_for(mpfr_prec_t p) { return static_cast<int>((p + 63) / 64); }
+
+// f(std::integral_constant<int, N>) for the limb count N of a precision in
+// [kMinPrecision, kMaxPrecision]: the one place a run-time precision becomes
+// a compile-time limb count.
+template <int N = kMinLimbs, class F>
+decltype(auto) with_limbs(mpfr_prec_t p, F&& f) {
+  if constexpr (N < kMaxLimbs) {
+    if (limbs_for(p) != N) return with_limbs<N + 1>(p, static_cast<F&&>(f));
+  }
+  return f(std::integral_constant<int, N>{});
+}
 
 template <int N>
 struct Number {
-  static_assert(N == 2 || N == 3, "two or three limbs");
+  static_assert(N >= kMinLimbs && N <= kMaxLimbs, "two to sixteen limbs");
   Limb m[N];       // significand, m[N - 1] most significant
   std::int64_t e;  // exponent; 0 for zero
   bool neg;
@@ -66,6 +90,14 @@ template <int N>
 class Arith {
  public:
   using Num = Number<N>;
+  // Up to kInlineLimbs limbs the operations are inlined into the kernels'
+  // steps; with more, each is one out-of-line function per limb count, which
+  // its call sites share: its cost dwarfs the call's, and the steps stay
+  // small enough to build quickly and to sit in the instruction cache.
+  static constexpr int kInlineLimbs = 8;
+  // From kShortLimbs limbs on, products are first formed from their high
+  // columns alone (high_product).
+  static constexpr int kShortLimbs = 12;
 
   // The precision must lie in this limb count's range: 64·(N − 1) < p ≤ 64·N.
   explicit Arith(mpfr_prec_t precision)
@@ -110,10 +142,72 @@ class Arith {
     mpfr_set_z_2exp(v, z, x.e - 64 * N, MPFR_RNDN);
   }
 
-  PV_FW_INLINE void add(Num& r, const Num& a, const Num& b) { sum(r, a, b, b.neg); }
-  PV_FW_INLINE void sub(Num& r, const Num& a, const Num& b) { sum(r, a, b, !b.neg); }
-
+  PV_FW_INLINE void add(Num& r, const Num& a, const Num& b) { sum_at(r, a, b, b.neg); }
+  PV_FW_INLINE void sub(Num& r, const Num& a, const Num& b) { sum_at(r, a, b, !b.neg); }
   PV_FW_INLINE void mul(Num& r, const Num& a, const Num& b) {
+    if constexpr (N <= kInlineLimbs) {
+      multiply(r, a, b);
+    } else {
+      multiply_call(r, a, b);
+    }
+  }
+  PV_FW_INLINE void sqr(Num& r, const Num& a) {
+    if constexpr (N <= kInlineLimbs) {
+      square(r, a);
+    } else {
+      square_call(r, a);
+    }
+  }
+
+ private:
+  PV_FW_INLINE void sum_at(Num& r, const Num& a, const Num& b, bool bneg) {
+    if constexpr (N <= kInlineLimbs) {
+      sum(r, a, b, bneg);
+    } else {
+      sum_call(r, a, b, bneg);
+    }
+  }
+  __attribute__((noinline)) void sum_call(Num& r, const Num& a, const Num& b, bool bneg) {
+    sum(r, a, b, bneg);
+  }
+  __attribute__((noinline)) void multiply_call(Num& r, const Num& a, const Num& b) {
+    if (__builtin_expect(a.m[N - 2] == 0 || b.m[N - 2] == 0, 0)) {
+      if (by_short_operand(r, a, b)) return;
+    }
+    multiply(r, a, b);
+  }
+  // Short constants (the 3 of the cubic maps, small integers) fill only the
+  // top limb; the exact product with one is N single-limb products. False
+  // where neither operand is that short (or one is zero), r untouched.
+  PV_FW_COLD bool by_short_operand(Num& r, const Num& a, const Num& b) {
+    if (a.zero() || b.zero()) return false;
+    const Num* x = &a;
+    Limb s = b.m[N - 1];
+    if (!only_top_limb(b)) {
+      if (!only_top_limb(a)) return false;
+      x = &b;
+      s = a.m[N - 1];
+    }
+    Limb P[2 * N];
+    for (int i = 0; i < N - 1; ++i) P[i] = 0;
+    Limb carry = 0;
+    for (int i = 0; i < N; ++i) {
+      const Wide t = Wide(x->m[i]) * s + carry;
+      P[N - 1 + i] = Limb(t);
+      carry = Limb(t >> 64);
+    }
+    P[2 * N - 1] = carry;
+    finish_product(r, P, a.e + b.e, a.neg != b.neg);
+    return true;
+  }
+  static bool only_top_limb(const Num& x) {
+    Limb low = 0;
+    for (int i = 0; i < N - 1; ++i) low |= x.m[i];
+    return low == 0;
+  }
+  __attribute__((noinline)) void square_call(Num& r, const Num& a) { square(r, a); }
+
+  PV_FW_INLINE void multiply(Num& r, const Num& a, const Num& b) {
     const bool neg = a.neg != b.neg;
     if (__builtin_expect(a.zero() || b.zero(), 0)) {
       set_zero(r, neg);
@@ -133,13 +227,52 @@ class Arith {
       c = addc(0, P[1], l10, P[1]);
       c = addc(c, P[2], h10, P[2]);
       P[3] += c;
-    } else {
+    } else if constexpr (N == 3) {
       schoolbook(P, a.m, b.m);
+    } else if constexpr (N <= kInlineLimbs) {
+      columns(P, a.m, b.m);
+    } else {
+      if constexpr (N >= kShortLimbs) {
+        if (__builtin_expect(high_product(r, a, b, neg), 1)) return;
+      }
+      product_call(P, a.m, b.m);
     }
     finish_product(r, P, a.e + b.e, neg);
   }
 
-  PV_FW_INLINE void sqr(Num& r, const Num& a) {
+  // r ← a·b from the high columns of the product alone, where they decide
+  // the rounding; false, with r and the fault flag untouched, where not.
+  // T, the sum of the columns k ≥ N − 2, falls short of the exact product
+  // P = T + L by the sum L of the lower columns. Column k sums at most k + 1
+  // products below 2^128, so L < Σ_{k<N−2} (k + 1)·2^(64(k+2)) <
+  // 2N·2^(64(N−1)) = δ. Rounding to nearest is monotone: RN(T) ≤ RN(P) ≤
+  // RN(T + δ), so where the two ends agree (sign, exponent and every bit),
+  // RN(P) is that number. The ends differ only when T lies within δ below a
+  // rounding boundary (a multiple of half a unit in the last place, at least
+  // 2^(64N − 1)): for products of random bits fewer than one in 2^57. T + δ
+  // fits in 2N limbs: P ≤ (2^(64N) − 1)² and δ < 2^(64N).
+  PV_FW_INLINE bool high_product(Num& r, const Num& a, const Num& b, bool neg) {
+    Limb T[2 * N], U[2 * N];
+    columns<N - 2>(T, a.m, b.m);
+#pragma GCC unroll 40
+    for (int i = 0; i < 2 * N; ++i) U[i] = T[i];
+    unsigned char c = addc(0, U[N - 1], 2 * N, U[N - 1]);
+#pragma GCC unroll 40
+    for (int i = N; i < 2 * N; ++i) c = addc(c, U[i], 0, U[i]);
+    const bool faulted = fault_;
+    Num low, high;
+    finish_product(high, U, a.e + b.e, neg);
+    fault_ = faulted;  // the fault, if any, is decided on RN(P) itself
+    finish_product(low, T, a.e + b.e, neg);
+    if (__builtin_expect(low.same(high), 1)) {
+      r = low;
+      return true;
+    }
+    fault_ = faulted;
+    return false;
+  }
+
+  PV_FW_INLINE void square(Num& r, const Num& a) {
     if (__builtin_expect(a.zero(), 0)) {
       set_zero(r, false);
       return;
@@ -158,7 +291,7 @@ class Arith {
       c = addc(0, h00, l01, P[1]);
       c = addc(c, l11, h01, P[2]);
       P[3] = h11 + top + c;
-    } else {
+    } else if constexpr (N == 3) {
       // Cross products once, doubled, then the squares on the diagonal.
       Limb C[2 * N] = {};
       for (int i = 0; i < N; ++i) {
@@ -181,9 +314,13 @@ class Arith {
         c = addc(c, C[2 * i], lo, P[2 * i]);
         c = addc(c, C[2 * i + 1], hi, P[2 * i + 1]);
       }
+    } else {
+      square_columns(P, a.m);
     }
     finish_product(r, P, 2 * a.e, false);
   }
+
+ public:
 
   PV_FW_INLINE void twice(Num& r, const Num& a) { scale(r, a, 1); }
   PV_FW_INLINE void half(Num& r, const Num& a) { scale(r, a, -1); }
@@ -306,7 +443,7 @@ class Arith {
 #endif
   }
 
-  static void schoolbook(Limb (&P)[2 * N], const Limb (&a)[N], const Limb (&b)[N]) {
+  static PV_FW_INLINE void schoolbook(Limb (&P)[2 * N], const Limb (&a)[N], const Limb (&b)[N]) {
     for (Limb& l : P) l = 0;
 #pragma GCC unroll 4
     for (int i = 0; i < N; ++i) {
@@ -321,6 +458,76 @@ class Arith {
     }
   }
 
+  // Out of line on its own, the column product takes fewer instructions
+  // than inlined into the out-of-line multiply.
+  __attribute__((noinline)) static void product_call(Limb (&P)[2 * N], const Limb (&a)[N],
+                                                     const Limb (&b)[N]) {
+    columns(P, a, b);
+  }
+  // P ← the exact 2N-limb product a·b, for four limbs and more, column by
+  // column: limb k of the product is the sum of the partial
+  // products a[i]·b[k − i] and the carry of the columns below, accumulated
+  // in three limbs (c0, c1, c2). The column sum is below N·2^128 plus a
+  // carry below N·2^64 + 2^64, far below 2^192 for N ≤ 16.
+  // With From > 0, only the columns from From on: P ← their sum, the limbs
+  // below From zero.
+  template <int From = 0>
+  static PV_FW_INLINE void columns(Limb (&P)[2 * N], const Limb (&a)[N], const Limb (&b)[N]) {
+    Limb c0 = 0, c1 = 0, c2 = 0;
+#pragma GCC unroll 40
+    for (int k = 0; k < From; ++k) P[k] = 0;
+#pragma GCC unroll 40
+    for (int k = From; k < 2 * N - 1; ++k) {
+      const int lo = k < N ? 0 : k - N + 1, hi = k < N ? k : N - 1;
+#pragma GCC unroll 16
+      for (int i = lo; i <= hi; ++i) accumulate(c0, c1, c2, a[i], b[k - i]);
+      P[k] = c0;
+      c0 = c1;
+      c1 = c2;
+      c2 = 0;
+    }
+    P[2 * N - 1] = c0;
+  }
+  // P ← a², for four limbs and more: the cross products a[i]·a[j], i < j,
+  // once, in columns as in columns(), the sum doubled, then the squares on
+  // the diagonal added. Each column of cross products sums to less than
+  // (N/2)·2^128, within the three accumulator limbs.
+  static PV_FW_INLINE void square_columns(Limb (&P)[2 * N], const Limb (&a)[N]) {
+    Limb c0 = 0, c1 = 0, c2 = 0;
+    P[0] = 0;
+#pragma GCC unroll 40
+    for (int k = 1; k < 2 * N - 2; ++k) {
+      const int lo = k < N ? 0 : k - N + 1;
+#pragma GCC unroll 16
+      for (int i = lo; 2 * i < k; ++i) accumulate(c0, c1, c2, a[i], a[k - i]);
+      P[k] = c0;
+      c0 = c1;
+      c1 = c2;
+      c2 = 0;
+    }
+    P[2 * N - 2] = c0;
+    P[2 * N - 1] = c1;  // 0: the cross products sum to less than 2^(64·(2N − 1))
+    unsigned char c = 0;
+#pragma GCC unroll 40
+    for (int i = 0; i < 2 * N; ++i) c = addc(c, P[i], P[i], P[i]);
+    c = 0;
+#pragma GCC unroll 40
+    for (int i = 0; i < N; ++i) {
+      Limb lo, hi;
+      mul_limbs(a[i], a[i], lo, hi);
+      c = addc(c, P[2 * i], lo, P[2 * i]);
+      c = addc(c, P[2 * i + 1], hi, P[2 * i + 1]);
+    }
+  }
+  // (c0, c1, c2) += x·y.
+  static PV_FW_INLINE void accumulate(Limb& c0, Limb& c1, Limb& c2, Limb x, Limb y) {
+    Limb lo, hi;
+    mul_limbs(x, y, lo, hi);
+    unsigned char c = addc(0, c0, lo, c0);
+    c = addc(c, c1, hi, c1);
+    addc(c, c2, 0, c2);
+  }
+
   // The exact product of two normalised significands lies in [1/4, 1): one
   // left shift at most normalises it, made by adding the limbs to themselves
   // under a mask. The top N limbs are then the significand, the next one the
@@ -328,14 +535,14 @@ class Arith {
   PV_FW_INLINE void finish_product(Num& r, Limb (&P)[2 * N], std::int64_t e, bool neg) {
     const Limb shift = (P[2 * N - 1] >> 63) - 1;  // all ones when the top bit is clear
     unsigned char c = 0;
-#pragma GCC unroll 8
+#pragma GCC unroll 40
     for (int i = N - 2; i < 2 * N; ++i) c = addc(c, P[i], P[i] & shift, P[i]);
     Limb below = P[N - 2];
-#pragma GCC unroll 4
+#pragma GCC unroll 40
     for (int i = 0; i < N - 2; ++i) below |= P[i];
     Limb W[N + 1];
     W[0] = P[N - 1] | (below != 0);
-#pragma GCC unroll 4
+#pragma GCC unroll 40
     for (int i = 1; i <= N; ++i) W[i] = P[N - 1 + i];
     round(r, W, e + static_cast<std::int64_t>(shift), neg);
   }
@@ -351,14 +558,19 @@ class Arith {
     const unsigned char odd = (W[1] & ulp_) != 0;
     unsigned char c = addc(odd, W[0], halfLow_, W[0]);
     c = addc(c, W[1], halfHigh_, W[1]);
-#pragma GCC unroll 4
-    for (int i = 2; i <= N; ++i) c = addc(c, W[i], 0, W[i]);
-    if (__builtin_expect(c, 0)) {  // all ones rounded up to the next power of two
-      W[N] = Limb{1} << 63;
-      ++e;
+    // From four limbs on the carry goes on through the upper limbs in a
+    // branch: it leaves W[1] only when all of W[1]'s bits from the rounding
+    // bit up are ones, which is rare; the result is the same either way.
+    if (N < 4 || __builtin_expect(c, 0)) {
+#pragma GCC unroll 40
+      for (int i = 2; i <= N; ++i) c = addc(c, W[i], 0, W[i]);
+      if (__builtin_expect(c, 0)) {  // all ones rounded up to the next power of two
+        W[N] = Limb{1} << 63;
+        ++e;
+      }
     }
     r.m[0] = W[1] & keep_;
-#pragma GCC unroll 4
+#pragma GCC unroll 40
     for (int i = 1; i < N; ++i) r.m[i] = W[i + 1];
     r.e = e;
     r.neg = neg;
@@ -384,7 +596,7 @@ class Arith {
     const unsigned s = static_cast<unsigned>(d);
     Limb Y[N + 1];
     Y[0] = shr2(y.m[0], 0, s);
-#pragma GCC unroll 4
+#pragma GCC unroll 40
     for (int i = 1; i < N; ++i) Y[i] = shr2(y.m[i], y.m[i - 1], s);
     Y[N] = y.m[N - 1] >> s;
     Limb W[N + 1];
@@ -392,13 +604,13 @@ class Arith {
     if (!subtract) {
       W[0] = Y[0];
       unsigned char c = 0;
-#pragma GCC unroll 4
+#pragma GCC unroll 40
       for (int i = 1; i <= N; ++i) c = addc(c, x.m[i - 1], Y[i], W[i]);
       if (c) {
         // One bit more: shift right. The bit shifted out of W[0] is 0, since
         // for d < 64 y's last bit lands at least one bit above W[0]'s lowest.
         W[0] = (W[0] >> 1) | (W[1] << 63);
-#pragma GCC unroll 4
+#pragma GCC unroll 40
         for (int i = 1; i < N; ++i) W[i] = (W[i] >> 1) | (W[i + 1] << 63);
         W[N] = (W[N] >> 1) | (Limb{1} << 63);
         ++e;
@@ -421,11 +633,11 @@ class Arith {
       }
       W[0] = 0;
       unsigned char c = 0;
-#pragma GCC unroll 4
+#pragma GCC unroll 40
       for (int i = 1; i <= N; ++i) c = subb(c, hi->m[i - 1], lo->m[i - 1], W[i]);
     } else {
       unsigned char c = subb(0, 0, Y[0], W[0]);
-#pragma GCC unroll 4
+#pragma GCC unroll 40
       for (int i = 1; i <= N; ++i) c = subb(c, x.m[i - 1], Y[i], W[i]);
     }
     if (__builtin_expect(W[N] == 0, 0)) {
@@ -435,7 +647,7 @@ class Arith {
       return;
     }
     const unsigned z = static_cast<unsigned>(__builtin_clzll(W[N]));
-#pragma GCC unroll 4
+#pragma GCC unroll 40
     for (int i = N; i > 0; --i) W[i] = shl2(W[i], W[i - 1], z);
     W[0] <<= z;
     round(r, W, e - z, neg);

@@ -346,15 +346,11 @@ std::optional<Count> compute(A& a, const Strings<K<A>>& text, Count maxIteration
 template <template <class> class K, bool DetectCycles>
 std::optional<Count> compute_fixed_width(const Strings<K<Mpfr>>& text, Count maxIterations,
                                          mpfr_prec_t precision) {
-  if (FixedWidth<2>::takes(precision)) {
-    FixedWidth<2> a(precision);
+  if (precision < fw::kMinPrecision || precision > fw::kMaxPrecision) return std::nullopt;
+  return fw::with_limbs(precision, [&](auto limbs) {
+    FixedWidth<decltype(limbs)::value> a(precision);
     return compute<K, DetectCycles>(a, text, maxIterations);
-  }
-  if (FixedWidth<3>::takes(precision)) {
-    FixedWidth<3> a(precision);
-    return compute<K, DetectCycles>(a, text, maxIterations);
-  }
-  return std::nullopt;
+  });
 }
 
 // The call in hardware arithmetic at 53 or 64 bits, inside the given state.
@@ -399,7 +395,7 @@ Count run_mpfr(const Strings<K<Mpfr>>& text, Count maxIterations, mpfr_prec_t pr
 // The whole call on C strings: the numeric core that the JNI export wraps
 // and that tests and benchmarks drive directly. Precisions of 53 and 64 bits
 // run in hardware arithmetic (53 only on 64-bit ARM, which has no 64-bit
-// format: 64 bits run in MPFR there), and 65 to 192 bits in the fixed-width
+// format: 64 bits run in MPFR there), and 65 to 1024 bits in the fixed-width
 // arithmetic; both give MPFR's counts wherever they answer, and a call that
 // either declines is made again in MPFR from the start.
 //

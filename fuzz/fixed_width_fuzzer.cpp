@@ -5,7 +5,8 @@
 //
 // Layout of an input (missing bytes read as 0):
 //   byte 0         operation, modulo the number of operations
-//   byte 1         precision: 65 + (byte mod 128)
+//   byte 1         precision, with byte 28 as its high byte:
+//                  65 + ((byte 1 + 256 · byte 28) mod 960), 65 to 1024 bits
 //   bytes 2-14     operand a, then bytes 15-27 operand b, each:
 //     byte 0       bits 0-1 kind: 0 regular, 1 zero, 2 regular near the top
 //                  of the exponent range, 3 regular near its bottom;
@@ -15,6 +16,7 @@
 //     bytes 3-12   seeds of the significand, stretched into runs of equal
 //                  bits: each byte is one run, its low 7 bits the length
 //                  (plus 1) and its top bit the value; the rest repeats them
+//   byte 28        the precision's high byte
 //   the rest       ignored
 #include <mpfr.h>
 
@@ -31,6 +33,7 @@
 namespace {
 
 constexpr std::size_t kOperandBytes = 13;
+constexpr std::size_t kPrecisionHigh = 2 + 2 * kOperandBytes;
 
 std::uint8_t byte_at(const std::uint8_t* data, std::size_t size, std::size_t i) {
   return i < size ? data[i] : 0;
@@ -79,7 +82,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const pv::fw::Op op = pv::fw::kOps[byte_at(data, size, 0) % std::size(pv::fw::kOps)];
-  const mpfr_prec_t p = 65 + byte_at(data, size, 1) % 128;
+  const mpfr_prec_t p =
+      pv::fw::kMinPrecision +
+      (byte_at(data, size, 1) + 256 * byte_at(data, size, kPrecisionHigh)) %
+          (pv::fw::kMaxPrecision - pv::fw::kMinPrecision + 1);
   mpfr_t a, b;
   mpfr_inits2(p, a, b, static_cast<mpfr_ptr>(nullptr));
   operand(a, data, size, 2, 0, false);

@@ -1,5 +1,6 @@
 # The ten kernel libraries: the one list that the libraries, the Java host's kernel table
-# (Kernels.java), the C++ registry (support/kernel_registry.hpp) and the renderer read.
+# (Kernels.java), the C++ registry (support/kernel_registry.hpp), the compiled fixed-width
+# calls (cmake/KernelInstances.cmake) and the renderer read.
 # Each entry: tag, kernel header, C++ kernel type, host class, native method, number of
 # string parameters.
 set(PV_KERNELS
@@ -17,6 +18,8 @@ set(PV_KERNELS
 # Generated from the list: the registry's includes and entries, and the host's table.
 set(PV_REGISTRY_INCLUDES "")
 set(PV_REGISTRY_ENTRIES "")
+set(PV_REGISTRY_TYPES "")
+set(PV_KERNEL_TYPES "")
 set(PV_JAVA_KERNELS "")
 foreach(kernel IN LISTS PV_KERNELS)
   string(REPLACE " " ";" fields "${kernel}")
@@ -28,6 +31,8 @@ foreach(kernel IN LISTS PV_KERNELS)
   list(GET fields 5 strings)
   string(APPEND PV_REGISTRY_INCLUDES "#include \"${header}\"\n")
   string(APPEND PV_REGISTRY_ENTRIES "  entry<${type}>(\"${tag}\"), \\\n")
+  string(APPEND PV_REGISTRY_TYPES "  X(${type}) \\\n")
+  list(APPEND PV_KERNEL_TYPES ${type})
   set(arguments "")
   math(EXPR last "${strings} - 1")
   foreach(i RANGE ${last})

@@ -113,7 +113,7 @@ std::string check_op(Op op, mpfr_srcptr a, mpfr_srcptr b) {
 }
 
 inline std::string check(Op op, mpfr_srcptr a, mpfr_srcptr b) {
-  return mpfr_get_prec(a) <= 128 ? check_op<2>(op, a, b) : check_op<3>(op, a, b);
+  return with_limbs(mpfr_get_prec(a), [&](auto n) { return check_op<decltype(n)::value>(op, a, b); });
 }
 
 }  // namespace pv::fw

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "frame/frame.hpp"
+#include "support/kernel_instances.hpp"
 #include "support/kernel_list.hpp"  // generated from kernels/kernels.cmake
 
 namespace pv {

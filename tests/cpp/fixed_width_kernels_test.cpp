@@ -1,5 +1,5 @@
 // Every kernel gives the same count in the fixed-width arithmetic as in MPFR,
-// at precisions across 65 to 192 bits, on random points and on points near
+// at precisions across 65 to 1024 bits, on random points and on points near
 // the boundary of the set, where orbits are chaotic and one differing bit
 // would soon change the count. Calls the fixed-width arithmetic declines go
 // back to MPFR.
@@ -16,7 +16,11 @@ namespace pv {
 namespace {
 
 constexpr Count kCap = 400;
-constexpr mpfr_prec_t kPrecisions[] = {65, 81, 100, 127, 128, 129, 150, 191, 192};
+using Precisions = std::vector<mpfr_prec_t>;
+const Precisions kNarrow = {65, 81, 100, 127, 128, 129, 150, 191, 192};
+// Both ends of the four-limb range, multiples of 64 and precisions between,
+// up to sixteen limbs.
+const Precisions kWide = {193, 256, 300, 383, 512, 600, 767, 960, 961, 1024};
 
 template <template <class> class K, bool Detect>
 std::optional<Count> fixed_width(const std::vector<std::string>& text, Count cap, mpfr_prec_t p) {
@@ -50,7 +54,7 @@ std::vector<std::string> point(std::size_t strings, const std::vector<double>& d
 }
 
 template <template <class> class K>
-void expect_same_counts(const char* tag) {
+void expect_same_counts(const char* tag, const Precisions& precisions) {
   constexpr std::size_t strings = kStringCount<K<Mpfr>>;
   std::mt19937_64 rng(std::hash<std::string>{}(tag));
   std::vector<std::vector<std::string>> points;
@@ -78,7 +82,7 @@ void expect_same_counts(const char* tag) {
   }
   int declined = 0, late = 0;
   for (const auto& p : points) {
-    for (mpfr_prec_t prec : kPrecisions) {
+    for (mpfr_prec_t prec : precisions) {
       const Count want = in_mpfr<K, true>(p, kCap, prec);
       const std::optional<Count> got = fixed_width<K, true>(p, kCap, prec);
       const std::optional<Count> gotExhaustive = fixed_width<K, false>(p, kCap, prec);
@@ -94,18 +98,21 @@ void expect_same_counts(const char* tag) {
   EXPECT_GT(late, 10) << tag;
 }
 
-TEST(FixedWidthKernels, SameCountsAsMpfrOnRandomAndBoundaryPoints) {
-  expect_same_counts<Mandelbrot>("mandelbrot");
-  expect_same_counts<MandelCube>("mandelcube");
-  expect_same_counts<Phoenix>("phoenix");
-  expect_same_counts<MandelbrotQtn>("mandelbrotqtn");
-  expect_same_counts<MandelcubeQtn>("mandelcubeqtn");
-  expect_same_counts<MandelcubeQtnExactBound>("mandelcubeqtnexactbound");
-  expect_same_counts<PhoenixQtn>("phoenixqtn");
-  expect_same_counts<LoopTetra2Qtn>("looptetra2qtn");
-  expect_same_counts<MandelbrotHC>("mandelbrothc");
-  expect_same_counts<PhoenixHC>("phoenixhc");
+void expect_same_counts_everywhere(const Precisions& precisions) {
+  expect_same_counts<Mandelbrot>("mandelbrot", precisions);
+  expect_same_counts<MandelCube>("mandelcube", precisions);
+  expect_same_counts<Phoenix>("phoenix", precisions);
+  expect_same_counts<MandelbrotQtn>("mandelbrotqtn", precisions);
+  expect_same_counts<MandelcubeQtn>("mandelcubeqtn", precisions);
+  expect_same_counts<MandelcubeQtnExactBound>("mandelcubeqtnexactbound", precisions);
+  expect_same_counts<PhoenixQtn>("phoenixqtn", precisions);
+  expect_same_counts<LoopTetra2Qtn>("looptetra2qtn", precisions);
+  expect_same_counts<MandelbrotHC>("mandelbrothc", precisions);
+  expect_same_counts<PhoenixHC>("phoenixhc", precisions);
 }
+
+TEST(FixedWidthKernels, SameCountsAsMpfrInTwoAndThreeLimbs) { expect_same_counts_everywhere(kNarrow); }
+TEST(FixedWidthKernels, SameCountsAsMpfrInFourToSixteenLimbs) { expect_same_counts_everywhere(kWide); }
 
 // Inputs the fixed-width arithmetic does not hold, and orbits that leave
 // MPFR's default exponent range, are declined, and the call gives the MPFR
@@ -123,7 +130,7 @@ TEST(FixedWidthKernels, DeclinedCallsGiveMpfrsCountAndMessage) {
       {{"0", "0", "1e-200000000", "0"}, kCap},   // c² underflows in the bound
       {{"0", "0", "-1e300000000", "0"}, 1},      // c² leaves the default range
   };
-  for (mpfr_prec_t prec : {65, 128, 192}) {
+  for (mpfr_prec_t prec : {65, 128, 192, 193, 1024}) {
     for (const Case& c : cases) {
       EXPECT_FALSE((fixed_width<Mandelbrot, true>(c.text, kCap, prec))) << c.text[0] << c.text[2];
       EXPECT_EQ(test::call<Mandelbrot>(c.text, kCap, prec), c.count) << c.text[0] << c.text[2];

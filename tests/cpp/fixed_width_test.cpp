@@ -1,5 +1,6 @@
-// The fixed-width arithmetic against MPFR, bit for bit, at every precision
-// from 65 to 192 bits.
+// The fixed-width arithmetic against MPFR, bit for bit: at every precision
+// from 65 to 192 bits, and from four to sixteen limbs (193 to 1024 bits) at
+// both ends of each limb count's range and at random precisions within it.
 #include <mpfr.h>
 
 #include <gmp.h>
@@ -18,7 +19,21 @@ namespace {
 
 using test::Number;
 
-constexpr mpfr_prec_t kLow = kMinPrecision, kHigh = kMaxPrecision;
+// Every precision of two and three limbs; for each count N of four limbs and
+// more the two lowest and two highest precisions, 64·(N − 1) + 1, + 2 and
+// 64·N − 1, 64·N (a multiple of 64), and three random ones between.
+std::vector<mpfr_prec_t> precisions() {
+  std::vector<mpfr_prec_t> out;
+  for (mpfr_prec_t p = kMinPrecision; p <= 192; ++p) out.push_back(p);
+  std::mt19937_64 rng(4);
+  for (int n = 4; n <= kMaxLimbs; ++n) {
+    const mpfr_prec_t lo = 64 * (n - 1) + 1, hi = 64 * n;
+    for (mpfr_prec_t p : {lo, lo + 1, hi - 1, hi}) out.push_back(p);
+    for (int k = 0; k < 3; ++k) out.push_back(std::uniform_int_distribution<mpfr_prec_t>(lo + 2, hi - 2)(rng));
+  }
+  return out;
+}
+const std::vector<mpfr_prec_t> kPrecisions = precisions();
 
 // A p-bit number whose significand is made of runs of equal bits, the shape
 // that exposes carries, borrows, ties and far sticky bits; exponent e, so the
@@ -57,21 +72,17 @@ void expect_agree(Op op, mpfr_srcptr a, mpfr_srcptr b) {
 
 TEST(FixedWidth, RoundTripsEveryNumberExactly) {
   std::mt19937_64 rng(1);
-  for (mpfr_prec_t p = kLow; p <= kHigh; ++p) {
+  for (mpfr_prec_t p : kPrecisions) {
     Number a(p), back(p);
     for (int k = 0; k < 20; ++k) {
       runs(rng, a, std::uniform_int_distribution<long>(mpfr_get_emin(), mpfr_get_emax())(rng));
-      if (limbs_for(p) == 2) {
-        Arith<2> f(p);
-        fw::Number<2> x;
+      with_limbs(p, [&](auto n) {
+        constexpr int N = decltype(n)::value;
+        Arith<N> f(p);
+        fw::Number<N> x;
         f.from_mpfr(x, a);
-        Arith<2>::to_mpfr(back, x);
-      } else {
-        Arith<3> f(p);
-        fw::Number<3> x;
-        f.from_mpfr(x, a);
-        Arith<3>::to_mpfr(back, x);
-      }
+        Arith<N>::to_mpfr(back, x);
+      });
       ASSERT_TRUE(mpfr_equal_p(a, back)) << p << " " << show(a) << " " << show(back);
     }
   }
@@ -81,7 +92,7 @@ TEST(FixedWidth, RoundTripsEveryNumberExactly) {
 // each gap above and below the first's and both signs.
 TEST(FixedWidth, RandomOperandsAtEveryPrecisionAndGap) {
   std::mt19937_64 rng(2);
-  for (mpfr_prec_t p = kLow; p <= kHigh; ++p) {
+  for (mpfr_prec_t p : kPrecisions) {
     Number a(p), b(p);
     for (long gap : gaps(p)) {
       for (int k = 0; k < 30; ++k) {
@@ -89,6 +100,10 @@ TEST(FixedWidth, RandomOperandsAtEveryPrecisionAndGap) {
         runs(rng, a, e);
         runs(rng, b, rng() % 2 ? e - gap : e + gap);
         if (rng() % 8 == 0) mpfr_set(b, a, MPFR_RNDN);  // equal exponents and bits
+        if (rng() % 8 == 0) {  // a short operand: one limb of bits, as small constants are
+          mpfr_set_ui_2exp(b, static_cast<unsigned long>(rng() | 1), e - 64, MPFR_RNDN);
+          if (rng() % 2) mpfr_swap(a, b);
+        }
         if (rng() % 8 == 0) mpfr_neg(b, a, MPFR_RNDN);
         for (Op op : kOps) expect_agree(op, a, b);
       }
@@ -140,12 +155,16 @@ TEST(FixedWidth, HardCasesAtEveryPrecision) {
       {"cancellation of all but the last bit", Op::kSub, {{1, 0, 0, 0}}, {{1, 0, 0, 0}, {-1, -1, 0, 1}}},
       {"borrow from a power of two, far operand", Op::kSub, {{1, 0, 0, 0}}, {{1, 0, 0, -1000}}},
       {"far operand added", Op::kAdd, {{-1, 0, 0, 0}}, {{-1, 0, 0, -1000}}},
+      // Operands of one limb of bits (small constants) times full ones.
+      {"all ones times three", Op::kMul, {{1, 0, 0, 0}, {-1, -1, 0, 0}}, {{1, 0, 0, 2}, {-1, 0, 0, 0}}},
+      {"short operand, tie", Op::kMul, {{1, 0, 0, 0}, {1, -1, 0, 1}, {1, -1, 0, 0}}, {{1, 0, 0, 2}, {-1, 0, 0, 0}}},
+      {"short operand, one", Op::kMul, {{1, 0, 0, 0}, {1, -1, 0, 1}}, {{1, 0, 0, 0}}},
       // 1 − 2^-p plus 2^(1-p) + 2^-(L+64): a carry, after which the last bit
       // of the second operand, just below the window, breaks the tie.
       {"carry shifts the deciding bit out of the window", Op::kAdd, {{1, 0, 0, 0}, {-1, -1, 0, 0}},
        {{1, -1, 0, 1}, {1, 0, -1, -64}}},
   };
-  for (mpfr_prec_t p = kLow; p <= kHigh; ++p) {
+  for (mpfr_prec_t p : kPrecisions) {
     Number a(p), b(p);
     for (const Case& c : cases) {
       if (!terms(a, c.a) || !terms(b, c.b)) continue;
@@ -158,8 +177,28 @@ TEST(FixedWidth, HardCasesAtEveryPrecision) {
   }
 }
 
+// Products just above a tie by what only their lowest columns add: for
+// a = 1 + 2^(1-p) and b = 1.5 + 2^(1-p+j) + 2^(1-p), 1 ≤ j ≤ p − 3,
+// a·b = 1.5 + 2^(1-p+j) + 2^(2-p) (last kept bit even) + 2^-p (the tie)
+//       + 2^(2-2p+j) + 2^(2-2p),
+// the last two from a's lowest bit times b's two lowest. It rounds up; for
+// small j those products lie in the low columns, and the high columns alone
+// sit exactly on the tie and would round down to even.
+TEST(FixedWidth, ProductsJustAboveATieByTheirLowColumns) {
+  for (mpfr_prec_t p : kPrecisions) {
+    Number a(p), b(p);
+    ASSERT_TRUE(terms(a, {{1, 0, 0, 0}, {1, -1, 0, 1}}));
+    for (long j = 1; j <= p - 3; ++j) {
+      ASSERT_TRUE(terms(b, {{1, 0, 0, 0}, {1, 0, 0, -1}, {1, -1, 0, 1 + j}, {1, -1, 0, 1}}));
+      expect_agree(Op::kMul, a, b);
+      expect_agree(Op::kMul, b, a);
+    }
+    if (HasFailure()) return;
+  }
+}
+
 TEST(FixedWidth, SignedZeros) {
-  for (mpfr_prec_t p : {65, 100, 127, 128, 129, 150, 191, 192}) {
+  for (mpfr_prec_t p : {65, 100, 127, 128, 129, 150, 191, 192, 193, 256, 257, 700, 1023, 1024}) {
     Number pz(p), nz(p), x(p), r(p);
     mpfr_set_zero(pz, 1);
     mpfr_set_zero(nz, -1);
@@ -170,16 +209,17 @@ TEST(FixedWidth, SignedZeros) {
       }
     }
     // x − x and (−x) + x are +0 exactly, (−0) + (−0) is −0.
-    if (p <= 128) {
-      Arith<2> f(p);
-      fw::Number<2> a, b, s;
+    with_limbs(p, [&](auto n) {
+      constexpr int N = decltype(n)::value;
+      Arith<N> f(p);
+      fw::Number<N> a, b, s;
       f.from_mpfr(a, x);
       f.sub(s, a, a);
-      EXPECT_TRUE(s.zero() && !s.neg);
+      EXPECT_TRUE(s.zero() && !s.neg) << p;
       f.from_mpfr(b, nz);
       f.add(s, b, b);
-      EXPECT_TRUE(s.zero() && s.neg);
-    }
+      EXPECT_TRUE(s.zero() && s.neg) << p;
+    });
   }
 }
 
@@ -189,7 +229,7 @@ TEST(FixedWidth, SignedZeros) {
 TEST(FixedWidth, EndsOfTheExponentRangeFault) {
   std::mt19937_64 rng(3);
   const long emax = mpfr_get_emax(), emin = mpfr_get_emin();
-  for (mpfr_prec_t p = kLow; p <= kHigh; ++p) {
+  for (mpfr_prec_t p : kPrecisions) {
     Number a(p), b(p), allOnes(p), half(p);
     ASSERT_TRUE(terms(allOnes, {{1, 0, 0, 0}, {-1, -1, 0, 0}}));  // 1 − 2^-p
     for (int k = 0; k < 12; ++k) {
@@ -220,22 +260,18 @@ TEST(FixedWidth, EndsOfTheExponentRangeFault) {
 }
 
 TEST(FixedWidth, NaNAndInfinityFault) {
-  for (mpfr_prec_t p : {65, 192}) {
+  for (mpfr_prec_t p : {65, 192, 193, 1024}) {
     Number n(p), inf(p);
     mpfr_set_nan(n);
     mpfr_set_inf(inf, -1);
     for (mpfr_srcptr v : {mpfr_srcptr(n), mpfr_srcptr(inf)}) {
-      if (p <= 128) {
-        Arith<2> f(p);
-        fw::Number<2> x;
+      with_limbs(p, [&](auto limbs) {
+        constexpr int N = decltype(limbs)::value;
+        Arith<N> f(p);
+        fw::Number<N> x;
         f.from_mpfr(x, v);
-        EXPECT_TRUE(f.fault());
-      } else {
-        Arith<3> f(p);
-        fw::Number<3> x;
-        f.from_mpfr(x, v);
-        EXPECT_TRUE(f.fault());
-      }
+        EXPECT_TRUE(f.fault()) << p;
+      });
     }
   }
 }

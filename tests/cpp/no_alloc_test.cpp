@@ -15,6 +15,7 @@
 #include "frame/jni_frame.hpp"
 #include "kernels/complex/mandelbrot.hpp"
 #include "kernels/quaternion/phoenixqtn.hpp"
+#include "support/kernel_instances.hpp"
 
 namespace {
 thread_local bool counting = false;

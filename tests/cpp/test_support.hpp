@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/frame.hpp"
+#include "support/kernel_instances.hpp"
 
 namespace pv::test {
 

@@ -10,6 +10,8 @@ public final class Precision {
   static final int LIMB_BITS = 64;
   public static final int MIN_BITS = 2;
   public static final int MAX_BITS = 1 << 20;
+  /** The widest precision the fixed-width arithmetic runs: sixteen limbs. */
+  static final int FIXED_WIDTH_MAX_BITS = 16 * LIMB_BITS;
 
   public final int bits;
   public final int pixelBits;
@@ -32,16 +34,17 @@ public final class Precision {
 
   /**
    * The cheapest precision of at least {@code needed} bits; the one place the cost model
-   * lives. Per Mandelbrot pass as the libraries run it (bench/run): 53 and 64 bits take the
-   * kernels' hardware path; 65 to 192 bits the fixed-width arithmetic, whose cost goes by
-   * 64-bit limbs (two limbs up to 128 bits, three up to 192); beyond, MPFR, which also redoes
-   * any call the fixed-width arithmetic declines. MPFR's code for one to three limbs is
-   * faster when the precision falls short of whole limbs (127 bits about 18 % fewer
-   * instructions than 128, 191 about 14 % fewer than 192); from four limbs on, whole limbs
-   * are a little cheaper (256 bits about 1.5 % fewer instructions and 3 % less time than
-   * 255). So: 53 or 64 bits where that is enough; up to three limbs 64k − 1 bits where that
-   * is enough, and 64k where exactly 64k are needed, which costs less than 64(k + 1) − 1;
-   * from four limbs on, whole limbs.
+   * lives. Per pass as the libraries run it (bench/run): 53 and 64 bits take the kernels'
+   * hardware path; 65 to 1024 bits the fixed-width arithmetic, whose cost goes by 64-bit limbs
+   * alone (every precision of one limb count costs the same, and each limb more costs more);
+   * beyond, MPFR, which also redoes any call the fixed-width arithmetic declines. So the
+   * fewest limbs that hold the need, and within them the precision MPFR runs fastest, should
+   * it be MPFR that runs: its code for one to three limbs is faster when the precision falls
+   * short of whole limbs (127 bits about 18 % fewer instructions than 128, 191 about 14 %
+   * fewer than 192); from four limbs on, whole limbs are a little cheaper (256 bits about
+   * 1.5 % fewer instructions and 3 % less time than 255). So: 53 or 64 bits where that is
+   * enough; up to three limbs 64k − 1 bits where that is enough, and 64k where exactly 64k
+   * are needed; from four limbs on, whole limbs.
    */
   static int cheapestAtLeast(int needed) {
     if (needed <= 53) return 53;
@@ -63,7 +66,9 @@ public final class Precision {
   static String path(int bits) {
     int limbs = (bits + LIMB_BITS - 1) / LIMB_BITS;
     if (bits == 53 || bits == 64) return "the hardware path";
-    if (bits > LIMB_BITS && bits <= 3 * LIMB_BITS) return "fixed width, " + limbs + " limbs";
+    if (bits > LIMB_BITS && bits <= FIXED_WIDTH_MAX_BITS) {
+      return "fixed width, " + limbs + " limbs";
+    }
     return "MPFR, " + limbs + (limbs == 1 ? " limb" : " limbs");
   }
 

@@ -32,10 +32,21 @@ class PrecisionTest {
   @ParameterizedTest(name = "{0} bits needed: {1}")
   @CsvSource({
     "1, 53", "53, 53", "54, 64", "64, 64", "65, 127", "127, 127", "128, 128", "129, 191",
-    "191, 191", "192, 192", "193, 256", "1000, 1024", "1024, 1024", "1048576, 1048576",
+    "191, 191", "192, 192", "193, 256", "256, 256", "257, 320", "700, 704", "961, 1024",
+    "1000, 1024", "1024, 1024", "1025, 1088", "1048576, 1048576",
   })
   void cheapestPrecisionAtOrAboveTheNeed(int needed, int chosen) {
     assertEquals(chosen, Precision.cheapestAtLeast(needed));
+  }
+
+  @ParameterizedTest(name = "{0} bits: {1}")
+  @CsvSource({
+    "53, the hardware path", "64, the hardware path", "65, 'fixed width, 2 limbs'",
+    "192, 'fixed width, 3 limbs'", "193, 'fixed width, 4 limbs'", "1024, 'fixed width, 16 limbs'",
+    "1025, 'MPFR, 17 limbs'", "32, 'MPFR, 1 limb'",
+  })
+  void pathNamesTheArithmeticThatRunsThePrecision(int bits, String path) {
+    assertEquals(path, Precision.path(bits));
   }
 
   @ParameterizedTest(name = "width {0}")
