@@ -34,13 +34,15 @@ python3 "$root/bench/callgrind_fixed_width.py" "$build/bench/pv_bench_fixed_widt
   "$results/callgrind-fixed-width.tsv" $tags
 
 # Three views, each rendered on both libraries, three rounds in alternating
-# order: the README's deep zoom (127 bits), and 320x240 views at width 1e-50
-# and 1e-100 (256 and 384 bits chosen automatically, cap 3000).
+# order: the README's deep zoom (127 bits), and 640x480 views at width 1e-50
+# and 1e-100 (256 and 384 bits chosen automatically, cap 3000). At 320x240
+# such a view takes a tenth of a second with the fixed-width path, and the
+# renderer's own start (threads, compiling its Java) shows in the rate.
 centre=-0.10109636384562216,0.95628651080914
 views=(
   "deep --centre $centre --width 1e-13 --iterations 2000"
-  "w50 --centre $centre --width 1e-50 --size 320x240 --iterations 3000"
-  "w100 --centre $centre --width 1e-100 --size 320x240 --iterations 3000"
+  "w50 --centre $centre --width 1e-50 --size 640x480 --iterations 3000"
+  "w100 --centre $centre --width 1e-100 --size 640x480 --iterations 3000"
 )
 if [ -f "$build/plexivue-render.jar" ]; then
   : >"$results/render-fixed-width.tsv"

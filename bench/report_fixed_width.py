@@ -11,8 +11,8 @@ GOALS = {127: 0.45, 128: 0.45, 191: 0.6, 192: 0.6, 256: 0.45, 384: 0.5, 512: 0.6
 VIEWS = [
     ("deep", "The README's deep-zoom view (`--centre -0.10109636384562216,0.95628651080914 "
      "--width 1e-13 --iterations 2000`, 127 bits chosen automatically)", None),
-    ("w50", "A 320×240 view at width 1e-50 (cap 3000, 256 bits chosen automatically)", 2.0),
-    ("w100", "A 320×240 view at width 1e-100 (cap 3000, 384 bits chosen automatically)", 2.0),
+    ("w50", "A 640×480 view at width 1e-50 (cap 3000, 256 bits chosen automatically)", 2.0),
+    ("w100", "A 640×480 view at width 1e-100 (cap 3000, 384 bits chosen automatically)", 2.0),
 ]
 
 
