@@ -11,12 +11,14 @@
 set(PV_SANITIZE "" CACHE STRING "Sanitizers for all native code, e.g. address,undefined or thread")
 option(PV_FUZZ "Build the libFuzzer target (clang)" OFF)
 
-# Line tables (-g1) are what the sanitizers' reports need; the fixed-width
-# operations are not forced inline there (frame/fixed_width.hpp). Both keep the
-# instrumented build of the fixed-width code to a fraction of the time and memory.
+# -O1 and line tables (-g1), which is what the sanitizers' reports need, and
+# the fixed-width operations not forced inline (frame/fixed_width.hpp): the
+# instrumented code of a kernel at fifteen limb counts then builds in a tenth
+# of the time that -O2, -g and forced inlining take. -O1 comes after the
+# build type's -O2 on the command line, so it is the one that counts.
 if(PV_SANITIZE)
   add_compile_options(-fsanitize=${PV_SANITIZE} -fno-sanitize-recover=all
-    -fno-omit-frame-pointer -g1)
+    -fno-omit-frame-pointer -O1 -g1)
   add_compile_definitions(PV_FW_FORCE_INLINE=0)
   add_link_options(-fsanitize=${PV_SANITIZE})
 endif()
