@@ -303,17 +303,7 @@ class Arith {
         }
         C[i + N] = carry;
       }
-      unsigned char c = 0;
-#pragma GCC unroll 8
-      for (int i = 0; i < 2 * N; ++i) c = addc(c, C[i], C[i], C[i]);
-      c = 0;
-#pragma GCC unroll 4
-      for (int i = 0; i < N; ++i) {
-        Limb lo, hi;
-        mul_limbs(a.m[i], a.m[i], lo, hi);
-        c = addc(c, C[2 * i], lo, P[2 * i]);
-        c = addc(c, C[2 * i + 1], hi, P[2 * i + 1]);
-      }
+      double_add_diagonal(P, C, a.m);
     } else {
       square_columns(P, a.m);
     }
@@ -507,16 +497,22 @@ class Arith {
     }
     P[2 * N - 2] = c0;
     P[2 * N - 1] = c1;  // 0: the cross products sum to less than 2^(64·(2N − 1))
+    double_add_diagonal(P, P, a);
+  }
+  // P ← 2·C + Σ a[i]²·2^(128·i): the square from its cross products C
+  // (C may be P itself). The result is below 2^(128·N), so no carry leaves it.
+  static PV_FW_INLINE void double_add_diagonal(Limb (&P)[2 * N], Limb (&C)[2 * N],
+                                               const Limb (&a)[N]) {
     unsigned char c = 0;
 #pragma GCC unroll 40
-    for (int i = 0; i < 2 * N; ++i) c = addc(c, P[i], P[i], P[i]);
+    for (int i = 0; i < 2 * N; ++i) c = addc(c, C[i], C[i], C[i]);
     c = 0;
 #pragma GCC unroll 40
     for (int i = 0; i < N; ++i) {
       Limb lo, hi;
       mul_limbs(a[i], a[i], lo, hi);
-      c = addc(c, P[2 * i], lo, P[2 * i]);
-      c = addc(c, P[2 * i + 1], hi, P[2 * i + 1]);
+      c = addc(c, C[2 * i], lo, P[2 * i]);
+      c = addc(c, C[2 * i + 1], hi, P[2 * i + 1]);
     }
   }
   // (c0, c1, c2) += x·y.
