@@ -14,7 +14,7 @@
 #   PV_ARM64_REASON     why not, in words, when it is not
 #   PV_ARM64_DIR        its build folder
 #   PV_ARM64_NATIVES    its folder in the host jar
-#   PV_ARM64_LIBRARIES  its ten library files
+#   PV_ARM64_LIBRARIES  its library files: the ten kernels and the row engine
 
 set(PV_ARM64 AUTO CACHE STRING "Cross-build the kernel libraries for linux-arm64 too: AUTO, ON or OFF")
 set(PV_ARM64_ENABLED FALSE)
@@ -69,7 +69,7 @@ endif()
 set(PV_ARM64_DIR ${PROJECT_BINARY_DIR}/arm64)
 pv_library_naming(Linux aarch64 prefix suffix PV_ARM64_NATIVES)
 set(PV_ARM64_LIBRARIES "")
-foreach(tag IN LISTS PV_KERNEL_TAGS)
+foreach(tag IN LISTS PV_NATIVE_TAGS)
   list(APPEND PV_ARM64_LIBRARIES ${PV_ARM64_DIR}/lib/${prefix}${tag}${suffix})
 endforeach()
 message(STATUS "Kernel libraries for linux-arm64: ${PV_ARM64_DIR}/lib/${prefix}<tag>${suffix}")

@@ -6,7 +6,7 @@
 set(PV_HOST_JAR ${PROJECT_BINARY_DIR}/plexivue-fractalloops.jar)
 get_target_property(PV_HOST_CLASSES_JAR pv_host JAR_FILE)
 set(libraries "")
-foreach(target IN LISTS PV_KERNEL_TARGETS)
+foreach(target IN LISTS PV_NATIVE_TARGETS)
   list(APPEND libraries $<TARGET_FILE:${target}>)
 endforeach()
 string(JOIN "|" libraries ${libraries})
@@ -23,7 +23,7 @@ add_custom_command(OUTPUT ${PV_HOST_JAR}
     -DJAR=${Java_JAR_EXECUTABLE} -DNATIVES=${natives}
     -DSTAGE=${PROJECT_BINARY_DIR}/host-jar -DVERSION=${PROJECT_VERSION}
     -DLIBRARIES=${libraries} -P ${PROJECT_SOURCE_DIR}/cmake/make_host_jar.cmake
-  DEPENDS pv_host ${PV_HOST_CLASSES_JAR} ${PV_KERNEL_TARGETS} ${cross_depends}
+  DEPENDS pv_host ${PV_HOST_CLASSES_JAR} ${PV_NATIVE_TARGETS} ${cross_depends}
     ${PROJECT_SOURCE_DIR}/cmake/make_host_jar.cmake
   COMMENT "Host jar with the kernel libraries"
   VERBATIM)

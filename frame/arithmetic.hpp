@@ -19,6 +19,9 @@
 //                             when the arithmetic does not take the text
 //   set(x, v)                 x ← v, a constant: 0, 0.5 or a small integer
 //   set_d(x, d), get_d(x)     from and to double, rounded to nearest
+//   get_d_2exp(x, &e) → d     x rounded to nearest double as d·2^e with
+//                             0.5 ≤ |d| < 1 (0 and e = 0 for zero; NaN or
+//                             ±inf as they are, e = 0), for any exponent
 //   copy(x, a), swap(x, y)    exact
 //   add, sub, mul, div(x, a, b), sqr(x, a), sqrt(x, a), hypot(x, a, b),
 //   twice(x, a)               x ← a·2, exact
@@ -208,6 +211,12 @@ class Mpfr {
   }
   static void set_d(mpfr_ptr x, double d) { mpfr_set_d(x, d, R); }
   static double get_d(mpfr_srcptr a) { return mpfr_get_d(a, R); }
+  static double get_d_2exp(mpfr_srcptr a, long* e) {
+    *e = 0;
+    const double d = mpfr_get_d_2exp(e, a, R);
+    if (!mpfr_regular_p(a)) *e = 0;
+    return d;
+  }
   // Exact. Between numbers of one precision (all numbers of a call) this is
   // MPFR's representation taken over as mpfr_set leaves it: the sign, the
   // exponent field (which also encodes zero, infinity and NaN) and, for a

@@ -71,6 +71,10 @@ class FixedWidth {
     fw::Arith<N>::to_mpfr(x_, a);
     return Mpfr::get_d(x_);
   }
+  double get_d_2exp(const Num& a, long* e) {
+    fw::Arith<N>::to_mpfr(x_, a);
+    return Mpfr::get_d_2exp(x_, e);
+  }
   static void copy(Num& x, const Num& a) { x = a; }
   // The pass and step operations below are inlined into the kernels' steps.
   inline __attribute__((always_inline)) static void swap(Num& x, Num& y) { std::swap(x, y); }

@@ -153,14 +153,29 @@ inline bool cannot_escape(K& k, A& a) {
   }
 }
 
+// What a caller may watch of the loop, without taking part in it: start
+// once the setup is done, before_step before every step, and escaped at the
+// escape, with the kernel as the loop has it (for machine numbers, its
+// copy). None of them may change the kernel, so no count depends on them;
+// the ten libraries watch nothing, and this observer compiles to nothing.
+struct NoObserver {
+  template <class K, class A> PV_ALWAYS_INLINE void start(K&, A&) {}
+  template <class K, class A> PV_ALWAYS_INLINE void before_step(K&, A&) {}
+  template <class K, class A> PV_ALWAYS_INLINE void escaped(K&, A&, Count) {}
+};
+
 // Passes first..last of the loop, stopping at the first escape:
 // the result when the loop ends in them (an escape, or no escape possible),
 // else -1, with the state after the step of pass last.
-template <class K, class A>
-inline Count run_passes(K& k, A& a, Count first, Count last, Count maxIterations) {
+template <class K, class A, class O>
+inline Count run_passes(K& k, A& a, Count first, Count last, Count maxIterations, O& o) {
   for (Count pass = first;; ++pass) {
-    if (k.escapes(a)) return pass;
+    if (k.escapes(a)) {
+      o.escaped(k, a, pass);
+      return pass;
+    }
     if (cannot_escape(k, a)) return maxIterations;
+    o.before_step(k, a);
     k.step(a);
     if (pass == last) return -1;
   }
@@ -168,10 +183,10 @@ inline Count run_passes(K& k, A& a, Count first, Count last, Count maxIterations
 
 // Runs the iteration loop: passes 0..maxIterations, stopping at the first
 // escape. Written so that a cap of INT32_MAX ends without signed overflow.
-template <class K, class A>
-inline Count iterate(K& k, A& a, Count maxIterations) {
+template <class K, class A, class O>
+inline Count iterate(K& k, A& a, Count maxIterations, O& o) {
   if (maxIterations < 0) return maxIterations;
-  const Count end = run_passes(k, a, 0, maxIterations, maxIterations);
+  const Count end = run_passes(k, a, 0, maxIterations, maxIterations, o);
   return end >= 0 ? end : maxIterations;
 }
 
@@ -251,8 +266,8 @@ inline constexpr std::size_t kStateSize = std::tuple_size_v<decltype(std::declva
 inline constexpr Count kCycleStride = 8;
 inline constexpr std::int64_t kFirstWindow = 4;  // w(0)
 
-template <class K, class A, std::size_t S>
-inline Count iterate(K& k, A& a, Checkpoint<A, S>& saved, Count maxIterations) {
+template <class K, class A, std::size_t S, class O>
+inline Count iterate(K& k, A& a, Checkpoint<A, S>& saved, Count maxIterations, O& o) {
   if (maxIterations < 0) return maxIterations;
   constexpr Count s = kCycleStride;
   const std::array<Num<A>*, S> state = k.state();
@@ -262,7 +277,7 @@ inline Count iterate(K& k, A& a, Checkpoint<A, S>& saved, Count maxIterations) {
   for (Count first = 0;;) {
     // The block's last pass, without overflow at a cap of INT32_MAX.
     const Count last = maxIterations - first < s ? maxIterations : first + (s - 1);
-    if (const Count end = run_passes(k, a, first, last, maxIterations); end >= 0) return end;
+    if (const Count end = run_passes(k, a, first, last, maxIterations, o); end >= 0) return end;
     if (last == maxIterations) return maxIterations;
     first = last + 1;
     if (left != 0) {
@@ -275,9 +290,9 @@ inline Count iterate(K& k, A& a, Checkpoint<A, S>& saved, Count maxIterations) {
   }
 }
 
-template <class K, class A, std::size_t S>
-inline Count iterate(K& k, A& a, NoCheckpoint<A, S>&, Count maxIterations) {
-  return iterate(k, a, maxIterations);
+template <class K, class A, std::size_t S, class O>
+inline Count iterate(K& k, A& a, NoCheckpoint<A, S>&, Count maxIterations, O& o) {
+  return iterate(k, a, maxIterations, o);
 }
 
 // The loop as iterate runs it. Where the numbers are machine floating-point
@@ -288,22 +303,42 @@ inline Count iterate(K& k, A& a, NoCheckpoint<A, S>&, Count maxIterations) {
 // numbers can stay in registers. The copy is exact and the loop the same
 // code, so the count is the same; the kernel keeps its state from before
 // the loop, which no caller reads.
-template <class K, class A, class C>
-inline Count run_loop(K& k, A& a, C& saved, Count maxIterations) {
+template <class K, class A, class C, class O>
+inline Count run_loop(K& k, A& a, C& saved, Count maxIterations, O& o) {
   if constexpr (std::is_floating_point_v<Num<A>>) {
     K copy = k;
-    return iterate(copy, a, saved, maxIterations);
+    return iterate(copy, a, saved, maxIterations, o);
   } else {
-    return iterate(k, a, saved, maxIterations);
+    return iterate(k, a, saved, maxIterations, o);
   }
 }
 
-// The call in arithmetic A on strings already checked for null: numbers,
-// constants, parsing, setup and loop. Empty when A declines the call (a
-// string it does not take, or a fault), after which the caller redoes the
-// call in MPFR; the MPFR arithmetic never declines.
-template <template <class> class K, bool DetectCycles, class A>
-std::optional<Count> compute(A& a, const Strings<K<A>>& text, Count maxIterations) {
+// Takes a call's inputs by parsing its strings, each rounded to nearest at
+// the working precision: false when the arithmetic does not take one; a
+// string that MPFR does not take is an error.
+template <class K>
+struct ParseStrings {
+  const Strings<K>& text;
+
+  template <class A, class In>
+  bool operator()(A& a, const In& in) const {
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      if (!a.parse(*in[i], text[i])) {
+        if constexpr (A::kExact) throw parse_error(text[i], K::kParams[i]);
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+// The call in arithmetic A with inputs from load (ParseStrings, or values
+// parsed before): numbers, constants, inputs, setup and loop, watched by o.
+// Empty when A declines the call (an input it does not take, or a fault),
+// after which the caller redoes the call in MPFR; the MPFR arithmetic never
+// declines.
+template <template <class> class K, bool DetectCycles, class A, class Load, class O>
+std::optional<Count> compute_with(A& a, const Load& load, Count maxIterations, O& o) {
   using Kernel = K<A>;
   std::optional<Count> count = maxIterations;
   Kernel k;
@@ -317,19 +352,13 @@ std::optional<Count> compute(A& a, const Strings<K<A>>& text, Count maxIteration
   all_numbers([&a](auto&... x) { a.init(x...); });
   try {
     for (const Constant<A>& c : k.constants()) a.set(*c.x, c.value);
-    const auto in = k.inputs();
-    bool taken = true;
-    for (std::size_t i = 0; i < in.size() && taken; ++i) {
-      taken = a.parse(*in[i], text[i]);
-      if constexpr (A::kExact) {
-        if (!taken) throw parse_error(text[i], Kernel::kParams[i]);
-      }
-    }
+    const bool taken = load(a, k.inputs());
     if (taken) {
       k.setup(a);
+      o.start(k, a);
       // No squared norm exceeds a bound of +inf or NaN (an infinite or NaN
       // parameter): the result is the cap, whatever the passes would do.
-      count = a.is_number(k.escape_bound()) ? run_loop(k, a, saved, maxIterations) : maxIterations;
+      if (a.is_number(k.escape_bound())) count = run_loop(k, a, saved, maxIterations, o);
     }
     if (!taken || a.fault()) count.reset();
   } catch (const std::runtime_error& e) {
@@ -339,6 +368,13 @@ std::optional<Count> compute(A& a, const Strings<K<A>>& text, Count maxIteration
   }
   all_numbers([&a](auto&... x) { a.clear(x...); });
   return count;
+}
+
+// The call in arithmetic A on strings already checked for null.
+template <template <class> class K, bool DetectCycles, class A>
+std::optional<Count> compute(A& a, const Strings<K<A>>& text, Count maxIterations) {
+  NoObserver o;
+  return compute_with<K, DetectCycles>(a, ParseStrings<K<A>>{text}, maxIterations, o);
 }
 
 // The call in the fixed-width arithmetic where it takes the precision; empty
@@ -372,10 +408,12 @@ std::optional<Count> run_hardware(const FpState&, const Strings<K<Mpfr>>& text,
 
 // The call in MPFR, in the default exponent range set by the caller's
 // MpfrEnvironment.
-template <template <class> class K, bool DetectCycles>
-Count run_mpfr(const Strings<K<Mpfr>>& text, Count maxIterations, mpfr_prec_t precision) {
+template <template <class> class K, bool DetectCycles, class O = NoObserver>
+Count run_mpfr(const Strings<K<Mpfr>>& text, Count maxIterations, mpfr_prec_t precision,
+               O&& o = O()) {
   Mpfr a(precision);
-  Count count = *compute<K, DetectCycles>(a, text, maxIterations);
+  const ParseStrings<K<Mpfr>> parse{text};
+  Count count = *compute_with<K, DetectCycles>(a, parse, maxIterations, o);
   // A finite value beyond the default range (a decimal, a bound or a square)
   // became infinite, and the count may be wrong: a bound of +inf lets
   // nothing escape. The call is made again in the widest range, where
@@ -384,7 +422,7 @@ Count run_mpfr(const Strings<K<Mpfr>>& text, Count maxIterations, mpfr_prec_t pr
   // caps (count < 0) stand as they are.
   if (count >= 0 && mpfr_overflow_p()) {
     MpfrEnvironment::widen();
-    count = *compute<K, DetectCycles>(a, text, maxIterations);
+    count = *compute_with<K, DetectCycles>(a, parse, maxIterations, o);
     if (count >= 0 && mpfr_overflow_p()) {
       count = report_runtime_error("a value exceeds MPFR's widest exponent range");
     }

@@ -410,6 +410,21 @@ class Hardware {
   }();
   static void set_d(T& x, double d) { x = d; }
   static double get_d(T a) { return static_cast<double>(a); }
+  // frexp is exact; the 64-bit significand is then rounded to 53 bits in
+  // the state's rounding, to nearest, as MPFR rounds it, and a significand
+  // that rounds up to 1 becomes 0.5 with the exponent one higher.
+  static double get_d_2exp(T a, long* e) {
+    *e = 0;
+    if (!std::isfinite(a) || a == 0) return static_cast<double>(a);
+    int k = 0;
+    double d = static_cast<double>(std::frexp(a, &k));
+    if (d == 1 || d == -1) {
+      d /= 2;
+      ++k;
+    }
+    *e = k;
+    return d;
+  }
   static void copy(T& x, T a) { x = a; }
   static void swap(T& x, T& y) { std::swap(x, y); }
 

@@ -1,0 +1,326 @@
+// The row engine's numeric core: the pixels of one job, callable without a
+// JVM. A job is one kernel, the string of every parameter that stays fixed,
+// the strings of the columns' and the rows' coordinates, which parameter
+// each of them sets, and the precision. Each string is parsed once per job,
+// and every pixel then runs the kernel's own call with its inputs copied in.
+//
+// Why every count is the count of the kernel's library for the same strings
+// (frame/frame.hpp, run). A pixel's library call parses its strings and
+// runs compute on them, in the hardware arithmetic at 53 and 64 bits, in
+// the fixed-width one from 65 to 1024 bits, and redoes in MPFR any call
+// those decline. Here the same compute runs (compute_with, the same
+// instantiation of the same kernel code), with one difference: its inputs
+// are copied from values parsed when the job was opened, by the same
+// arithmetic's parse of the same string at the same precision. A parse is a
+// function of the string and the precision alone, and a copy is exact, so
+// the kernel starts from the same numbers and takes the same passes. What a
+// library's parse does beyond giving a value is kept per value and applied
+// per pixel as the library applies it:
+// - a string the arithmetic does not take, or that raises a flag or a fault
+//   while it is parsed, makes the pixel decline in that arithmetic, as the
+//   whole call declines there; the pixel is then redone in MPFR, as there;
+// - in MPFR, a string that does not parse gives the error count, as there
+//   (its message is printed once, when the job is opened, not per pixel);
+// - in MPFR, a string whose parse overflowed (a decimal beyond the default
+//   exponent range), or a pixel whose computation raised the overflow flag,
+//   is redone by the library's own MPFR call on the strings (run_mpfr),
+//   which redoes it in the widest range.
+// The floating-point state is the one each library call makes: a block on
+// the hardware path runs inside one FpState, with its flags cleared before
+// every pixel (a fresh FpState differs in nothing else), and every block
+// inside one MpfrEnvironment, the MPFR flags cleared before every pixel.
+#pragma once
+
+#include <mpfr.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/detail.hpp"
+#include "frame/frame.hpp"
+
+namespace pv::rows {
+
+// What a job is opened from. The strings are the kernel's string
+// parameters, in its argument order, as a library call would get them; the
+// entries at across and up are not read: each pixel's column string goes to
+// parameter across and its row string to parameter up.
+struct JobSpec {
+  std::vector<std::string> arguments;
+  std::size_t across = 0;
+  std::size_t up = 1;
+  std::vector<std::string> columns;
+  std::vector<std::string> rows;
+  std::int32_t precisionBits = 53;
+};
+
+class Job {
+ public:
+  virtual ~Job() = default;
+  virtual std::size_t width() const = 0;
+  virtual std::size_t height() const = 0;
+  // counts[i] ← the count of pixel (rows[i], cols[i]) at the cap, for i < n,
+  // and with detail, detail[i·kDetailStride ...] ← its escape detail.
+  // Every index must lie inside the job. Safe on any number of threads.
+  virtual void run(const std::int32_t* rows, const std::int32_t* cols, std::size_t n,
+                   Count maxIterations, Count* counts, double* detail) const = 0;
+};
+
+// The hardware arithmetic with every number starting at 0: for the escape
+// detail, which takes all of a kernel's numbers over at the escape, scratch
+// numbers no pass has written yet among them. The same operations, and so
+// the same counts.
+template <class T>
+class ZeroedHardware : public Hardware<T> {
+ public:
+  using Hardware<T>::Hardware;
+  template <class... X> static void init(X&... x) { ((x = 0), ...); }
+};
+
+// Numbers of one precision in one block, each parsed once.
+class MpfrValues {
+ public:
+  MpfrValues(mpfr_prec_t precision, std::size_t n)
+      : limbs_per_((mpfr_custom_get_size(precision) + sizeof(mp_limb_t) - 1) / sizeof(mp_limb_t)),
+        limbs_(n * limbs_per_), values_(n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      mpfr_custom_init(&limbs_[i * limbs_per_], precision);
+      mpfr_custom_init_set(&values_[i], MPFR_NAN_KIND, 0, precision, &limbs_[i * limbs_per_]);
+    }
+  }
+  MpfrValues(const MpfrValues&) = delete;
+  MpfrValues& operator=(const MpfrValues&) = delete;
+  mpfr_ptr operator[](std::size_t i) { return &values_[i]; }
+  mpfr_srcptr operator[](std::size_t i) const { return &values_[i]; }
+
+ private:
+  std::size_t limbs_per_;
+  std::vector<mp_limb_t> limbs_;
+  std::vector<__mpfr_struct> values_;
+};
+
+template <class A>
+inline constexpr bool kIsHardware = std::is_floating_point_v<Num<A>>;
+
+// The arithmetic a job's pixels try first: Hardware<double>,
+// Hardware<long double>, FixedWidth<N>, or Mpfr when there is none.
+template <template <class> class K, bool DetectCycles, class Fast>
+class KernelJob final : public Job {
+  static constexpr std::size_t S = kStringCount<K<Mpfr>>;
+  static constexpr bool kHasFast = !std::is_same_v<Fast, Mpfr>;
+  enum class Parse : unsigned char { kDirect, kThroughStrings, kError };
+  using Inputs = std::array<std::size_t, S>;
+
+ public:
+  explicit KernelJob(JobSpec spec)
+      : spec_(std::move(spec)),
+        precision_(spec_.precisionBits),
+        cPlane_(spec_.across >= kEscapeComponents),
+        mpfr_(precisionOk() ? precision_ : MPFR_PREC_MIN, count()) {
+    text_.reserve(count());
+    for (const std::string& s : spec_.arguments) text_.push_back(s.c_str());
+    for (const std::string& s : spec_.columns) text_.push_back(s.c_str());
+    for (const std::string& s : spec_.rows) text_.push_back(s.c_str());
+    if (const Message bad = precision_error(spec_.precisionBits); !bad.empty()) {
+      report_runtime_error(bad.text);
+      badPrecision_ = true;
+      return;
+    }
+    parse_mpfr();
+    if constexpr (kHasFast) parse_fast();
+  }
+
+  std::size_t width() const override { return spec_.columns.size(); }
+  std::size_t height() const override { return spec_.rows.size(); }
+
+  void run(const std::int32_t* rows, const std::int32_t* cols, std::size_t n, Count maxIterations,
+           Count* counts, double* detail) const override {
+    if (badPrecision_) {
+      for (std::size_t i = 0; i < n; ++i) {
+        counts[i] = kResultRuntimeError;
+        if (detail != nullptr) EscapeDetail<K>(cPlane_).write(detail + i * kDetailStride);
+      }
+      return;
+    }
+    if constexpr (kIsHardware<Fast>) {
+      const FpState state(kX87);
+      const MpfrEnvironment environment;
+      pixels(rows, cols, n, maxIterations, counts, detail);
+    } else {
+      // The detail's double code in the state it is defined in.
+      const NearestDoubles nearest;
+      const MpfrEnvironment environment;
+      pixels(rows, cols, n, maxIterations, counts, detail);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kEscapeComponents = S <= 6 ? 2 : 4;
+  static constexpr bool kX87 = kIsHardware<Fast> && sizeof(Num<Fast>) > sizeof(double);
+
+  bool precisionOk() const { return precision_error(spec_.precisionBits).empty(); }
+  std::size_t count() const { return S + spec_.columns.size() + spec_.rows.size(); }
+
+  // Value i of the flat list: the fixed arguments, then the columns, then the rows.
+  Inputs inputs(std::size_t row, std::size_t col) const {
+    Inputs at;
+    for (std::size_t i = 0; i < S; ++i) at[i] = i;
+    at[spec_.across] = S + col;
+    at[spec_.up] = S + spec_.columns.size() + row;
+    return at;
+  }
+
+  // Which strings MPFR parses directly, which overflow in its default range
+  // (redone through the strings) and which it does not take (one message
+  // each, here, naming the parameter the library call would name).
+  void parse_mpfr() {
+    const MpfrEnvironment environment;
+    status_.resize(count());
+    for (std::size_t i = 0; i < count(); ++i) {
+      if (i < S && (i == spec_.across || i == spec_.up)) {
+        status_[i] = Parse::kDirect;  // never read
+        continue;
+      }
+      mpfr_clear_flags();
+      if (!Mpfr::parse(mpfr_[i], text_[i])) {
+        status_[i] = Parse::kError;
+        const std::size_t parameter = i < S ? i : i < S + width() ? spec_.across : spec_.up;
+        report_runtime_error(parse_error(text_[i], K<Mpfr>::kParams[parameter]).what());
+      } else {
+        status_[i] = mpfr_overflow_p() ? Parse::kThroughStrings : Parse::kDirect;
+      }
+    }
+  }
+
+  // Each string in the arithmetic tried first; taken_ is false where it
+  // declines the string, or the parse raised a flag or a fault.
+  void parse_fast() {
+    fast_.resize(count());
+    taken_.assign(count(), 0);
+    const auto parse_all = [&] {
+      for (std::size_t i = 0; i < count(); ++i) {
+        if (i < S && (i == spec_.across || i == spec_.up)) continue;
+        if constexpr (kIsHardware<Fast>) FpState::clear(kX87);
+        Fast a(precision_);
+        taken_[i] = a.parse(fast_[i], text_[i]) && !a.fault();
+      }
+    };
+    if constexpr (kIsHardware<Fast>) {
+      const FpState state(kX87);
+      parse_all();
+    } else {
+      const MpfrEnvironment environment;
+      parse_all();
+    }
+  }
+
+  void pixels(const std::int32_t* rows, const std::int32_t* cols, std::size_t n,
+              Count maxIterations, Count* counts, double* detail) const {
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto row = static_cast<std::size_t>(rows[i]);
+      const auto col = static_cast<std::size_t>(cols[i]);
+      if (detail == nullptr) {
+        NoObserver o;
+        counts[i] = pixel<Fast>(row, col, maxIterations, o);
+      } else {
+        EscapeDetail<K> o(cPlane_);
+        using WithZeros = std::conditional_t<kIsHardware<Fast>, ZeroedHardware<Num<Fast>>, Fast>;
+        counts[i] = pixel<WithZeros>(row, col, maxIterations, o);
+        if (o.escaped_at() != counts[i]) o = EscapeDetail<K>(cPlane_);
+        o.write(detail + i * kDetailStride);
+      }
+    }
+  }
+
+  // Copies the job's values into a call's inputs.
+  template <class Values>
+  struct Copy {
+    const Values& values;
+    const Inputs& at;
+    template <class A, class In>
+    bool operator()(A& a, const In& in) const {
+      for (std::size_t i = 0; i < S; ++i) a.copy(*in[i], values[at[i]]);
+      return true;
+    }
+  };
+
+  // One pixel, as its library call computes it (see the top of this file).
+  template <class A, class O>
+  Count pixel(std::size_t row, std::size_t col, Count maxIterations, O& o) const {
+    const Inputs at = inputs(row, col);
+    Strings<K<Mpfr>> text;
+    bool direct = true;
+    for (std::size_t i = 0; i < S; ++i) {
+      text[i] = text_[at[i]];
+      if (status_[at[i]] == Parse::kError) return kResultRuntimeError;
+      direct = direct && status_[at[i]] == Parse::kDirect;
+    }
+    if constexpr (kHasFast) {
+      bool taken = true;
+      for (std::size_t i = 0; i < S; ++i) taken = taken && taken_[at[i]] != 0;
+      if (taken) {
+        if constexpr (kIsHardware<Fast>) FpState::clear(kX87);
+        A a(precision_);
+        const Copy<decltype(fast_)> load{fast_, at};
+        if (const auto count = compute_with<K, DetectCycles>(a, load, maxIterations, o)) {
+          return *count;
+        }
+      }
+    }
+    if (direct) {
+      Mpfr a(precision_);
+      mpfr_clear_flags();
+      const Copy<MpfrValues> load{mpfr_, at};
+      const Count count = *compute_with<K, DetectCycles>(a, load, maxIterations, o);
+      if (count < 0 || !mpfr_overflow_p()) return count;
+    }
+    const MpfrEnvironment environment;
+    return run_mpfr<K, DetectCycles>(text, maxIterations, precision_, o);
+  }
+
+  JobSpec spec_;
+  mpfr_prec_t precision_;
+  bool cPlane_;
+  bool badPrecision_ = false;
+  std::vector<const char*> text_;
+  std::vector<Parse> status_;
+  MpfrValues mpfr_;
+  // The values in the arithmetic tried first (none where that is MPFR).
+  std::vector<std::conditional_t<kHasFast, Num<Fast>, char>> fast_;
+  std::vector<unsigned char> taken_;
+};
+
+// The job of kernel K, in the arithmetic that its library call would try
+// first at the spec's precision.
+template <template <class> class K>
+std::unique_ptr<Job> open_job(JobSpec spec) {
+  constexpr bool detect = kDetectCycles;
+  const std::int32_t bits = spec.precisionBits;
+  if constexpr (kHardwareArithmetic) {
+    if (FpState::faithful()) {
+      if (bits == 53) return std::make_unique<KernelJob<K, detect, Hardware<double>>>(std::move(spec));
+      if constexpr (kHardwareLongDouble) {
+        if (bits == 64) {
+          return std::make_unique<KernelJob<K, detect, Hardware<long double>>>(std::move(spec));
+        }
+      }
+    }
+  }
+  if constexpr (kFixedWidth) {
+    if (bits >= fw::kMinPrecision && bits <= fw::kMaxPrecision) {
+      return fw::with_limbs(bits, [&](auto limbs) -> std::unique_ptr<Job> {
+        return std::make_unique<KernelJob<K, detect, FixedWidth<decltype(limbs)::value>>>(
+            std::move(spec));
+      });
+    }
+  }
+  return std::make_unique<KernelJob<K, detect, Mpfr>>(std::move(spec));
+}
+
+}  // namespace pv::rows

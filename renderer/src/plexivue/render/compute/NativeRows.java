@@ -1,0 +1,47 @@
+package plexivue.render.compute;
+
+import plexivue.FractalLoops.NativeLibrary;
+
+/**
+ * The row engine's native entries, in its own library (tag {@code rowengine}), loaded and
+ * checked as the kernels' libraries are. A job is the strings of one picture, parsed once when
+ * it is opened; blocks of its pixels are then computed on any thread, until it is closed. This
+ * class compiles on its own: the build generates the library's JNI header from it.
+ */
+final class NativeRows {
+  static {
+    NativeLibrary.load("rowengine");
+  }
+
+  /** Doubles of escape detail per pixel. */
+  static final int DETAIL_STRIDE = detailStride();
+
+  private NativeRows() {}
+
+  static native int detailStride();
+
+  /**
+   * Opens a job: the kernel of a library tag, its string arguments in argument order (the
+   * entries at {@code across} and {@code up} are not read), and the strings of the columns and
+   * rows, which set parameters {@code across} and {@code up}.
+   *
+   * @return the job's number, for {@link #compute} and {@link #close}
+   * @throws IllegalArgumentException for an unknown tag, a wrong number of arguments, or
+   *     parameters that are not two components of z or of c
+   */
+  static native long open(String tag, String[] arguments, int across, int up, String[] columns,
+      String[] rows, int precisionBits);
+
+  /**
+   * Computes pixels (rows[i], cols[i]) for i &lt; n into counts[i], and with a detail array,
+   * its {@link #DETAIL_STRIDE} doubles of escape detail from detail[i * DETAIL_STRIDE].
+   *
+   * @throws IllegalStateException when the job is not open
+   * @throws IndexOutOfBoundsException for a pixel outside the job
+   */
+  static native void compute(long job, int[] rows, int[] cols, int n, int maxIterations,
+      int[] counts, double[] detail);
+
+  /** Closes a job; closing one that is not open does nothing. */
+  static native void close(long job);
+}
