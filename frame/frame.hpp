@@ -295,6 +295,18 @@ inline Count iterate(K& k, A& a, NoCheckpoint<A, S>&, Count maxIterations, O& o)
   return iterate(k, a, maxIterations, o);
 }
 
+// The loops unwatched.
+template <class K, class A>
+inline Count iterate(K& k, A& a, Count maxIterations) {
+  NoObserver o;
+  return iterate(k, a, maxIterations, o);
+}
+template <class K, class A, class C>
+inline Count iterate(K& k, A& a, C& saved, Count maxIterations) {
+  NoObserver o;
+  return iterate(k, a, saved, maxIterations, o);
+}
+
 // The loop as iterate runs it. Where the numbers are machine floating-point
 // values, it runs on a copy of the kernel made here: the kernel's own
 // numbers have had their addresses taken (parsing, state()), so the

@@ -1,0 +1,153 @@
+// The row engine's escape detail against an independent reference: the
+// count, the passes after it, z and the derivative at the end of the
+// continuation, for points of every map on both planes, computed at 200
+// digits from the maps' definitions (tests/engine/detail_reference.py) and
+// checked on the hardware, fixed-width and MPFR paths; and the detail at the
+// edges of the cap: real when the escape pass is the cap, NaN when the cap
+// comes first or the orbit never escapes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/kernels.hpp"
+
+namespace pv {
+namespace {
+
+struct Reference {
+  const char* tag;
+  std::vector<std::string> arguments;  // every parameter, the two varying ones included
+  std::size_t across, up;
+  const char* column;
+  const char* row;
+  Count passes;  // N, the escape count
+  int after;     // m, the passes of the continuation
+  double z[4];   // z at pass N + m, zero past its components
+  double d[4];   // the derivative at pass N + m, zero past its components
+};
+
+const Reference kReferences[] = {
+#include "engine_detail_reference.inc"
+};
+
+constexpr double kZTolerance = 1e-9;
+constexpr double kDerivativeTolerance = 1e-7;
+
+struct Pixel {
+  Count count = 0;
+  std::array<double, kDetailStride> detail{};
+};
+
+Pixel run_pixel(const Reference& r, int precision, Count cap) {
+  rows::JobSpec spec{r.arguments, r.across, r.up, {r.column}, {r.row}, precision};
+  std::string error;
+  const auto job = rows::open(r.tag, spec, &error);
+  Pixel p;
+  if (!job) {
+    ADD_FAILURE() << r.tag << ": " << error;
+    return p;
+  }
+  const std::int32_t zero = 0;
+  job->run(&zero, &zero, 1, cap, &p.count, p.detail.data());
+  return p;
+}
+
+// Components of z and of the derivative: the scalar running derivative for
+// the quaternion maps and LoopTetra2, an element of the algebra otherwise.
+std::size_t z_components(const std::string& tag) {
+  for (const rows::JobKernel& k : rows::kJobKernels) {
+    if (tag == k.tag) return k.components;
+  }
+  ADD_FAILURE() << "no kernel " << tag;
+  return 0;
+}
+std::size_t derivative_components(const std::string& tag) {
+  return tag.find("qtn") != std::string::npos ? 1 : z_components(tag);
+}
+
+// Components [first, first + 4) of the detail, scaled back by the exponent
+// before them, against the reference: within tolerance · |reference| where
+// the value has the component, exactly 0 past them.
+void expect_near(const double* exponentAndComponents, const double (&expected)[4],
+                 std::size_t n, double tolerance, const std::string& where) {
+  double norm = 0;
+  for (std::size_t i = 0; i < n; ++i) norm += expected[i] * expected[i];
+  norm = std::sqrt(norm);
+  ASSERT_GT(norm, 0) << where;
+  const int e = static_cast<int>(exponentAndComponents[0]);
+  EXPECT_EQ(exponentAndComponents[0], e) << where;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const double got = exponentAndComponents[1 + i];
+    if (i >= n) {
+      EXPECT_EQ(got, 0) << where << ", component " << i;
+      continue;
+    }
+    EXPECT_LT(std::abs(got), 2) << where << ", component " << i << " not scaled";
+    EXPECT_LE(std::abs(std::ldexp(got, e) - expected[i]), tolerance * norm)
+        << where << ", component " << i << ": " << std::ldexp(got, e) << " against "
+        << expected[i];
+  }
+}
+
+TEST(EscapeDetail, MatchesTheHighPrecisionReferenceOnEveryPath) {
+  for (const Reference& r : kReferences) {
+    for (const int precision : {53, 64, 256, 1100}) {
+      const std::string where = std::string(r.tag) + " at (" + r.column + ", " + r.row +
+                                "), " + (r.across < z_components(r.tag) ? "z" : "c") +
+                                " plane, " + std::to_string(precision) + " bits";
+      const Pixel p = run_pixel(r, precision, 1000);
+      EXPECT_EQ(p.count, r.passes) << where;
+      EXPECT_EQ(p.detail[0], r.after) << where;
+      expect_near(&p.detail[1], r.z, z_components(r.tag), kZTolerance, where + ", z");
+      expect_near(&p.detail[6], r.d, derivative_components(r.tag), kDerivativeTolerance,
+                  where + ", derivative");
+    }
+  }
+}
+
+// Passes 0 to the cap run: an escape at the cap's pass is an escape, with
+// the same detail as under any higher cap; one cap lower it is none.
+TEST(EscapeDetail, AnEscapeAtTheCapHasItsDetailAndOneBeyondItHasNone) {
+  for (const Reference& r : kReferences) {
+    for (const int precision : {53, 256}) {
+      const std::string where = std::string(r.tag) + " at (" + r.column + ", " + r.row +
+                                "), " + std::to_string(precision) + " bits";
+      const Pixel free = run_pixel(r, precision, 1000);
+      const Pixel atCap = run_pixel(r, precision, r.passes);
+      EXPECT_EQ(atCap.count, r.passes) << where;
+      EXPECT_FALSE(std::isnan(atCap.detail[0])) << where;
+      EXPECT_EQ(std::memcmp(atCap.detail.data(), free.detail.data(), sizeof free.detail), 0)
+          << where;
+      const Pixel beforeCap = run_pixel(r, precision, r.passes - 1);
+      EXPECT_EQ(beforeCap.count, r.passes - 1) << where;
+      for (std::size_t i = 0; i < kDetailStride; ++i) {
+        EXPECT_TRUE(std::isnan(beforeCap.detail[i])) << where << ", detail " << i;
+      }
+    }
+  }
+}
+
+// An orbit that stays bounded (one that settles, so cycle detection may end
+// it early) gives the cap and NaN throughout.
+TEST(EscapeDetail, ABoundedOrbitHasNone) {
+  for (const rows::JobKernel& k : rows::kJobKernels) {
+    const std::size_t n = k.components;
+    for (const int precision : {53, 256}) {
+      Reference r{k.tag, std::vector<std::string>(k.strings, "0"), n, n + 1, "-0.1", "0.05",
+                  0, 0, {}, {}};
+      const Pixel p = run_pixel(r, precision, 300);
+      EXPECT_EQ(p.count, 300) << k.tag << " at " << precision << " bits";
+      for (std::size_t i = 0; i < kDetailStride; ++i) {
+        EXPECT_TRUE(std::isnan(p.detail[i])) << k.tag << " at " << precision << ", detail " << i;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pv

@@ -1,0 +1,33 @@
+# cmake -DNATIVE=<pv_engine_dump> -DCROSS=<the cross build's pv_engine_dump> -DEMULATOR=<qemu>
+#       -P engine_platforms.cmake
+#
+# The row engine's counts and escape detail, printed by this machine's build and by the
+# linux-arm64 build under emulation, must be the same lines: the same picture on both.
+execute_process(COMMAND ${NATIVE} OUTPUT_VARIABLE native RESULT_VARIABLE native_status)
+execute_process(COMMAND ${EMULATOR} ${CROSS} OUTPUT_VARIABLE cross RESULT_VARIABLE cross_status)
+if(NOT native_status EQUAL 0 OR NOT cross_status EQUAL 0)
+  message(FATAL_ERROR "pv_engine_dump failed: ${native_status} here, ${cross_status} on linux-arm64")
+endif()
+string(REPLACE "\n" ";" native_lines "${native}")
+string(REPLACE "\n" ";" cross_lines "${cross}")
+list(LENGTH native_lines n)
+list(LENGTH cross_lines m)
+if(NOT n EQUAL m)
+  message(FATAL_ERROR "${n} lines here, ${m} on linux-arm64")
+endif()
+set(differ 0)
+math(EXPR last "${n} - 1")
+foreach(i RANGE ${last})
+  list(GET native_lines ${i} a)
+  list(GET cross_lines ${i} b)
+  if(NOT a STREQUAL b)
+    math(EXPR differ "${differ} + 1")
+    if(differ LESS 6)
+      message("here:        ${a}\nlinux-arm64: ${b}")
+    endif()
+  endif()
+endforeach()
+if(differ GREATER 0)
+  message(FATAL_ERROR "${differ} of ${n} pixels differ between the platforms")
+endif()
+message("${n} pixels the same on both platforms")
