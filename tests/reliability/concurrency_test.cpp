@@ -7,6 +7,7 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "cases.hpp"
+#include "engine/kernels.hpp"
 #include "fake_jni.hpp"
 #include "support/kernel_registry.hpp"
 
@@ -118,6 +120,63 @@ TEST(Concurrency, ThirtyTwoThreadsGetTheAnswersOfOneThread) {
           << "thread " << t << ", " << kernels[calls[i].kernel]->tag << " call " << i;
     }
   }
+}
+
+// One row-engine job per kernel and precision, its pixels computed by many
+// threads at once in blocks of different sizes, with and without escape
+// detail: every count and every detail bit equals one thread's.
+TEST(Concurrency, RowEngineJobsShareNothingButTheirParsedStrings) {
+  std::vector<std::unique_ptr<rows::Job>> jobs;
+  for (const rows::JobKernel& k : rows::kJobKernels) {
+    for (const std::int32_t precision : {53, 64, 101, 300}) {
+      rows::JobSpec spec;
+      spec.arguments.assign(k.strings, "0");
+      if (k.strings == 6 || k.strings == 12) spec.arguments[2 * k.components] = "0.1";
+      spec.across = k.components;
+      spec.up = k.components + 1;
+      for (int i = 0; i < 8; ++i) spec.columns.push_back(std::to_string(-1.9 + 2.4 * i / 7.0));
+      for (int i = 0; i < 6; ++i) spec.rows.push_back(std::to_string(-1.1 + 2.2 * i / 5.0));
+      spec.precisionBits = precision;
+      std::string error;
+      jobs.push_back(rows::open(k.tag, spec, &error));
+      ASSERT_TRUE(jobs.back()) << error;
+    }
+  }
+  constexpr std::size_t kPixels = 48;
+  std::vector<std::int32_t> rs(kPixels), cs(kPixels);
+  for (std::size_t i = 0; i < kPixels; ++i) rs[i] = static_cast<std::int32_t>(i / 8), cs[i] = i % 8;
+  std::vector<std::vector<Count>> alone(jobs.size(), std::vector<Count>(kPixels));
+  std::vector<std::vector<double>> detail(jobs.size(), std::vector<double>(kPixels * kDetailStride));
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    jobs[j]->run(rs.data(), cs.data(), kPixels, 300, alone[j].data(), detail[j].data());
+  }
+
+  constexpr int kThreads = 16;
+  std::vector<int> failures(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 rng(static_cast<unsigned>(t));
+      for (std::size_t j : std::vector<std::size_t>{0, 7, 13, 22, 31, 39, jobs.size() - 1}) {
+        j = (j + static_cast<std::size_t>(t)) % jobs.size();
+        const std::size_t block = 1 + rng() % 20, first = rng() % (kPixels - block + 1);
+        std::vector<Count> counts(block);
+        std::vector<double> d(block * kDetailStride);
+        const bool withDetail = (t + j) % 2 == 0;
+        jobs[j]->run(rs.data() + first, cs.data() + first, block, 300, counts.data(),
+                     withDetail ? d.data() : nullptr);
+        for (std::size_t i = 0; i < block; ++i) {
+          if (counts[i] != alone[j][first + i]) ++failures[t];
+          for (std::size_t x = 0; withDetail && x < kDetailStride; ++x) {
+            const double want = detail[j][(first + i) * kDetailStride + x], got = d[i * kDetailStride + x];
+            if (!(want == got || (std::isnan(want) && std::isnan(got)))) ++failures[t];
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 }
 
 }  // namespace
