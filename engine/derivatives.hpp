@@ -1,8 +1,8 @@
 // The derivative of each map's orbit with respect to the value that varies
 // over the picture: c on the c plane, the start z on the z plane. It is
-// carried beside the orbit in the wide format (engine/wide.hpp), from the
-// iterates rounded to it, and reads the kernel's numbers without changing
-// one, so no count depends on it.
+// carried beside the orbit in doubles with one exponent of their own
+// (Scaled), from the iterates rounded to double, and reads the kernel's
+// numbers without changing one, so no count depends on it.
 //
 // Over the complex and the commutative hypercomplex numbers the maps are
 // polynomials in one variable of a commutative algebra, so their derivative
@@ -12,12 +12,23 @@
 // value is d times that component's unit. For the Phoenix maps the previous
 // iterate y is a function of the varying value too: its derivative e starts
 // at 0 and takes d's old value at each step, and
-//   z ← z² + c + p·y   gives   d ← 2·z·d + p·e + δ,   e ← d.
+//   z ← z² + c + p·y   gives   d ← ((2·z·d) + p·e) + δ,   e ← d.
 // Quaternions do not commute, and the LoopTetra2 map is no polynomial of an
-// algebra: there d is the scalar running derivative of 3-D renderers,
-//   r ← k·|z|^(k−1)·r + δ   (k the degree; Phoenix: + |p|·r_prev),
+// algebra: there d is the scalar running derivative of 3-D renderers, from
+// the squared norm N of each pass,
+//   degree 2: r ← (2·sqrt(N)·r) + δ,   degree 3: r ← (3·N·r) + δ,
+//   Phoenix:  r ← ((2·sqrt(N)·r) + |p|·r_prev) + δ,   r_prev ← r,
 // an estimate of the growth of the orbit's derivative, not the derivative.
+//
+// Every operation is one IEEE double operation rounded to nearest (the
+// build compiles with -ffp-contract=off, and sqrt is IEEE's), or an exact
+// scaling by a power of two, so the derivative is the same bits on every
+// platform.
 #pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/wide.hpp"
 #include "frame/frame.hpp"
@@ -34,78 +45,91 @@
 
 namespace pv {
 
-// x of arithmetic A in the wide format, rounded to a 53-bit significand.
-template <class A>
-inline WideNum to_wide(A& a, const Num<A>& x) {
-  long e = 0;
-  const double d = a.get_d_2exp(x, &e);
-  return Wide::from_2exp(d, e);
-}
-inline WideNum to_wide(Wide&, const WideNum& x) { return x; }
+// D doubles v with one exponent e: the vector v·2^e. normalise keeps the
+// largest |v_i| between 2^-64 and 2^64 by exact scalings, so that a pass's
+// products, whose factors are iterates inside the escape bound, neither
+// overflow nor underflow, however far the derivative grows or shrinks.
+template <int D>
+struct Scaled {
+  double v[D] = {};
+  std::int64_t e = 0;
+
+  void normalise() {
+    double top = 0;
+    for (const double x : v) top = std::fabs(x) > top ? std::fabs(x) : top;
+    if (!(top > 0x1p64 || (top < 0x1p-64 && top > 0)) || !std::isfinite(top)) return;
+    std::uint64_t bits;
+    std::memcpy(&bits, &top, sizeof bits);
+    const auto k = static_cast<std::int64_t>((bits >> 52) & 0x7ff) - 1023;  // top ≥ 2^-1022 here
+    const double by = power_of_two(-k);
+    for (double& x : v) x *= by;
+    e += k;
+  }
+  // 2^(e_other − e): what a vector of exponent e_other is multiplied by to
+  // join this one.
+  double scale_of(std::int64_t other) const { return power_of_two(other - e); }
+};
 
 namespace derivative {
 
-using W = WideNum;
-inline const W kOne = Wide::make(1, 0);
-
 // r ← x·y over the complex numbers: (xr·yr − xi·yi, xr·yi + xi·yr).
-inline void complex_product(W (&r)[2], const W (&x)[2], const W (&y)[2]) {
-  W t, u, v;
-  Wide::mul(t, x[0], y[0]);
-  Wide::mul(u, x[1], y[1]);
-  Wide::sub(v, t, u);
-  Wide::mul(t, x[0], y[1]);
-  Wide::mul(u, x[1], y[0]);
-  Wide::add(r[1], t, u);
-  r[0] = v;
+inline void complex_product(double (&r)[2], const double (&x)[2], const double (&y)[2]) {
+  const double re = x[0] * y[0] - x[1] * y[1];
+  r[1] = x[0] * y[1] + x[1] * y[0];
+  r[0] = re;
 }
 
 // r ← x·y over the commutative hypercomplex numbers (i² = j² = −1, k² = +1,
-// ij = k, ik = −j, jk = −i), in the kernels' order of terms:
+// ij = k, ik = −j, jk = −i), the terms in the kernels' order:
 //   ((x0·y0 − x1·y1) − x2·y2) + x3·y3,  ((x0·y1 + x1·y0) − x2·y3) − x3·y2,
 //   ((x0·y2 − x1·y3) + x2·y0) − x3·y1,  ((x0·y3 + x1·y2) + x2·y1) + x3·y0.
-inline void hypercomplex_product(W (&r)[4], const W (&x)[4], const W (&y)[4]) {
-  static constexpr int kTerm[4][4][2] = {{{0, 0}, {1, 1}, {2, 2}, {3, 3}},
-                                         {{0, 1}, {1, 0}, {2, 3}, {3, 2}},
-                                         {{0, 2}, {1, 3}, {2, 0}, {3, 1}},
-                                         {{0, 3}, {1, 2}, {2, 1}, {3, 0}}};
-  static constexpr bool kMinus[4][4] = {{false, true, true, false},
-                                        {false, false, true, true},
-                                        {false, true, false, true},
-                                        {false, false, false, false}};
-  W out[4], t;
-  for (int c = 0; c < 4; ++c) {
-    Wide::mul(out[c], x[kTerm[c][0][0]], y[kTerm[c][0][1]]);
-    for (int j = 1; j < 4; ++j) {
-      Wide::mul(t, x[kTerm[c][j][0]], y[kTerm[c][j][1]]);
-      if (kMinus[c][j]) {
-        Wide::sub(out[c], out[c], t);
-      } else {
-        Wide::add(out[c], out[c], t);
-      }
-    }
-  }
-  for (int c = 0; c < 4; ++c) r[c] = out[c];
+inline void hypercomplex_product(double (&r)[4], const double (&x)[4], const double (&y)[4]) {
+  const double r0 = ((x[0] * y[0] - x[1] * y[1]) - x[2] * y[2]) + x[3] * y[3];
+  const double r1 = ((x[0] * y[1] + x[1] * y[0]) - x[2] * y[3]) - x[3] * y[2];
+  const double r2 = ((x[0] * y[2] - x[1] * y[3]) + x[2] * y[0]) - x[3] * y[1];
+  const double r3 = ((x[0] * y[3] + x[1] * y[2]) + x[2] * y[1]) + x[3] * y[0];
+  r[0] = r0, r[1] = r1, r[2] = r2, r[3] = r3;
 }
 
-// Over an algebra of D components: d ← (f'(z)·d) + δ with f'(z)·d formed by
-// the map, then the Phoenix term; δ is added to the real component.
 template <int D>
+inline void product(double (&r)[D], const double (&x)[D], const double (&y)[D]) {
+  if constexpr (D == 2) {
+    complex_product(r, x, y);
+  } else {
+    hypercomplex_product(r, x, y);
+  }
+}
+
+// d ← ((k·(z^(k−1)·d)) + p·e) + δ over an algebra of D components, k the
+// map's degree (2 or 3); z^(k−1) is given as w. Without p (Phoenix false)
+// the p·e term is left out.
+template <int D, bool Phoenix>
 struct AlgebraDerivative {
   static constexpr int kComponents = D;
-  W d[D], e[D], p[D];
+  Scaled<D> d, e;
+  double p[D] = {};
   bool cPlane = true;
 
   void reset(bool onC) {
     cPlane = onC;
-    for (int i = 0; i < D; ++i) {
-      d[i] = onC || i != 0 ? W{} : kOne;
-      e[i] = W{};
-      p[i] = W{};
-    }
+    d = Scaled<D>{};
+    e = Scaled<D>{};
+    if (!onC) d.v[0] = 1;
   }
-  void add_delta(W (&r)[D]) const {
-    if (cPlane) Wide::add(r[0], r[0], kOne);
+  void advance(const double (&w)[D], double degree) {
+    double r[D];
+    product(r, w, d.v);
+    for (double& x : r) x *= degree;
+    if constexpr (Phoenix) {
+      double q[D];
+      product(q, p, e.v);
+      const double join = d.scale_of(e.e);
+      for (int i = 0; i < D; ++i) r[i] += q[i] * join;
+    }
+    if (cPlane) r[0] += power_of_two(-d.e);
+    e = d;
+    for (int i = 0; i < D; ++i) d.v[i] = r[i];
+    d.normalise();
   }
 };
 
@@ -114,138 +138,84 @@ struct AlgebraDerivative {
 template <template <class> class K>
 struct Derivative;
 
-// z ← z² + c:  d ← ((z·d)·2) + δ.
+// z ← z² + c:  d ← (2·(z·d)) + δ.
 template <>
-struct Derivative<Mandelbrot> : derivative::AlgebraDerivative<2> {
+struct Derivative<Mandelbrot> : derivative::AlgebraDerivative<2, false> {
   template <class KA, class A> void start(KA&, A&, bool onC) { reset(onC); }
   template <class KA, class A> void update(KA& k, A& a) {
-    const WideNum z[2] = {to_wide(a, k.zRe), to_wide(a, k.zIm)};
-    WideNum r[2];
-    derivative::complex_product(r, z, d);
-    Wide::twice(r[0], r[0]);
-    Wide::twice(r[1], r[1]);
-    add_delta(r);
-    d[0] = r[0], d[1] = r[1];
+    advance({a.get_d(k.zRe), a.get_d(k.zIm)}, 2);
   }
 };
 
-// z ← z³ + c:  d ← ((z²·d)·3) + δ, z² = (zRe² − zIm², (zRe·zIm)·2).
+// z ← z³ + c:  d ← (3·(z²·d)) + δ, z² = (zRe·zRe − zIm·zIm, 2·(zRe·zIm)).
 template <>
-struct Derivative<MandelCube> : derivative::AlgebraDerivative<2> {
+struct Derivative<MandelCube> : derivative::AlgebraDerivative<2, false> {
   template <class KA, class A> void start(KA&, A&, bool onC) { reset(onC); }
   template <class KA, class A> void update(KA& k, A& a) {
-    const WideNum zr = to_wide(a, k.zRe), zi = to_wide(a, k.zIm);
-    WideNum s[2], t, r[2];
-    Wide::sqr(s[0], zr);
-    Wide::sqr(t, zi);
-    Wide::sub(s[0], s[0], t);
-    Wide::mul(s[1], zr, zi);
-    Wide::twice(s[1], s[1]);
-    derivative::complex_product(r, s, d);
-    const WideNum three = Wide::make(3, 0);
-    Wide::mul(r[0], r[0], three);
-    Wide::mul(r[1], r[1], three);
-    add_delta(r);
-    d[0] = r[0], d[1] = r[1];
+    const double zr = a.get_d(k.zRe), zi = a.get_d(k.zIm);
+    advance({zr * zr - zi * zi, 2 * (zr * zi)}, 3);
   }
 };
 
-// z ← z² + c + p·y, y ← z:  d ← (((z·d)·2) + p·e) + δ,  e ← d.
+// z ← z² + c + p·y, y ← z:  d ← ((2·(z·d)) + p·e) + δ,  e ← d.
 template <>
-struct Derivative<Phoenix> : derivative::AlgebraDerivative<2> {
+struct Derivative<Phoenix> : derivative::AlgebraDerivative<2, true> {
   template <class KA, class A> void start(KA& k, A& a, bool onC) {
     reset(onC);
-    p[0] = to_wide(a, k.pRe);
-    p[1] = to_wide(a, k.pIm);
+    p[0] = a.get_d(k.pRe), p[1] = a.get_d(k.pIm);
   }
   template <class KA, class A> void update(KA& k, A& a) {
-    const WideNum z[2] = {to_wide(a, k.zRe), to_wide(a, k.zIm)};
-    WideNum r[2], q[2];
-    derivative::complex_product(r, z, d);
-    Wide::twice(r[0], r[0]);
-    Wide::twice(r[1], r[1]);
-    derivative::complex_product(q, p, e);
-    Wide::add(r[0], r[0], q[0]);
-    Wide::add(r[1], r[1], q[1]);
-    add_delta(r);
-    e[0] = d[0], e[1] = d[1];
-    d[0] = r[0], d[1] = r[1];
+    advance({a.get_d(k.zRe), a.get_d(k.zIm)}, 2);
   }
 };
 
 // z ← z² + c over the commutative hypercomplex numbers:
-// d ← ((z·d)·2) + δ in their product.
+// d ← (2·(z·d)) + δ in their product.
 template <>
-struct Derivative<MandelbrotHC> : derivative::AlgebraDerivative<4> {
+struct Derivative<MandelbrotHC> : derivative::AlgebraDerivative<4, false> {
   template <class KA, class A> void start(KA&, A&, bool onC) { reset(onC); }
   template <class KA, class A> void update(KA& k, A& a) {
-    const WideNum z[4] = {to_wide(a, k.z0), to_wide(a, k.z1), to_wide(a, k.z2), to_wide(a, k.z3)};
-    WideNum r[4];
-    derivative::hypercomplex_product(r, z, d);
-    for (WideNum& x : r) Wide::twice(x, x);
-    add_delta(r);
-    for (int i = 0; i < 4; ++i) d[i] = r[i];
+    advance({a.get_d(k.z0), a.get_d(k.z1), a.get_d(k.z2), a.get_d(k.z3)}, 2);
   }
 };
 
 // z ← z² + c + p·y over the commutative hypercomplex numbers:
-// d ← (((z·d)·2) + p·e) + δ,  e ← d.
+// d ← ((2·(z·d)) + p·e) + δ,  e ← d.
 template <>
-struct Derivative<PhoenixHC> : derivative::AlgebraDerivative<4> {
+struct Derivative<PhoenixHC> : derivative::AlgebraDerivative<4, true> {
   template <class KA, class A> void start(KA& k, A& a, bool onC) {
     reset(onC);
-    p[0] = to_wide(a, k.p0), p[1] = to_wide(a, k.p1);
-    p[2] = to_wide(a, k.p2), p[3] = to_wide(a, k.p3);
+    p[0] = a.get_d(k.p0), p[1] = a.get_d(k.p1), p[2] = a.get_d(k.p2), p[3] = a.get_d(k.p3);
   }
   template <class KA, class A> void update(KA& k, A& a) {
-    const WideNum z[4] = {to_wide(a, k.z0), to_wide(a, k.z1), to_wide(a, k.z2), to_wide(a, k.z3)};
-    WideNum r[4], q[4];
-    derivative::hypercomplex_product(r, z, d);
-    derivative::hypercomplex_product(q, p, e);
-    for (int i = 0; i < 4; ++i) {
-      Wide::twice(r[i], r[i]);
-      Wide::add(r[i], r[i], q[i]);
-    }
-    add_delta(r);
-    for (int i = 0; i < 4; ++i) e[i] = d[i], d[i] = r[i];
+    advance({a.get_d(k.z0), a.get_d(k.z1), a.get_d(k.z2), a.get_d(k.z3)}, 2);
   }
 };
 
 namespace derivative {
 
-// The scalar running derivative of the quaternion maps and LoopTetra2,
-// from the squared norm N of the pass (the kernel's own, rounded to the wide
-// format): degree 2 r ← ((sqrt(N)·r)·2) + δ, degree 3 r ← ((N·r)·3) + δ,
-// and for the Phoenix map r ← (((sqrt(N)·r)·2) + |p|·q) + δ, q ← r.
-template <int Degree, bool WithP>
+// The scalar running derivative of the quaternion maps and LoopTetra2 (the
+// formulas at the top of this file), from the kernel's squared norm N.
+template <int Degree, bool Phoenix>
 struct Running {
   static constexpr int kComponents = 1;
-  W d[1], e[1], pNorm;
+  Scaled<1> d, e;
+  double pNorm = 0;
   bool cPlane = true;
 
   void reset(bool onC) {
     cPlane = onC;
-    d[0] = onC ? W{} : kOne;
-    e[0] = W{};
-    pNorm = W{};
+    d = Scaled<1>{};
+    e = Scaled<1>{};
+    if (!onC) d.v[0] = 1;
   }
-  void advance(const W& norm) {
-    W r, t;
-    if constexpr (Degree == 2) {
-      Wide::sqrt(t, norm);
-      Wide::mul(r, t, d[0]);
-      Wide::twice(r, r);
-    } else {
-      Wide::mul(r, norm, d[0]);
-      Wide::mul(r, r, Wide::make(3, 0));
-    }
-    if constexpr (WithP) {
-      Wide::mul(t, pNorm, e[0]);
-      Wide::add(r, r, t);
-    }
-    if (cPlane) Wide::add(r, r, kOne);
-    e[0] = d[0];
-    d[0] = r;
+  void advance(double norm) {
+    double r = Degree == 2 ? 2 * (std::sqrt(norm) * d.v[0]) : 3 * (norm * d.v[0]);
+    if constexpr (Phoenix) r += (pNorm * e.v[0]) * d.scale_of(e.e);
+    if (cPlane) r += power_of_two(-d.e);
+    e = d;
+    d.v[0] = r;
+    d.normalise();
   }
 };
 
@@ -254,34 +224,34 @@ struct Running {
 template <>
 struct Derivative<MandelbrotQtn> : derivative::Running<2, false> {
   template <class KA, class A> void start(KA&, A&, bool onC) { reset(onC); }
-  template <class KA, class A> void update(KA& k, A& a) { advance(to_wide(a, k.normSq)); }
+  template <class KA, class A> void update(KA& k, A& a) { advance(a.get_d(k.normSq)); }
 };
 
 template <>
 struct Derivative<LoopTetra2Qtn> : derivative::Running<2, false> {
   template <class KA, class A> void start(KA&, A&, bool onC) { reset(onC); }
-  template <class KA, class A> void update(KA& k, A& a) { advance(to_wide(a, k.normSq)); }
+  template <class KA, class A> void update(KA& k, A& a) { advance(a.get_d(k.normSq)); }
 };
 
 template <>
 struct Derivative<MandelcubeQtn> : derivative::Running<3, false> {
   template <class KA, class A> void start(KA&, A&, bool onC) { reset(onC); }
-  template <class KA, class A> void update(KA& k, A& a) { advance(to_wide(a, k.normSq)); }
+  template <class KA, class A> void update(KA& k, A& a) { advance(a.get_d(k.normSq)); }
 };
 
 template <>
 struct Derivative<MandelcubeQtnExactBound> : derivative::Running<3, false> {
   template <class KA, class A> void start(KA&, A&, bool onC) { reset(onC); }
-  template <class KA, class A> void update(KA& k, A& a) { advance(to_wide(a, k.normSq)); }
+  template <class KA, class A> void update(KA& k, A& a) { advance(a.get_d(k.normSq)); }
 };
 
 template <>
 struct Derivative<PhoenixQtn> : derivative::Running<2, true> {
   template <class KA, class A> void start(KA& k, A& a, bool onC) {
     reset(onC);
-    pNorm = to_wide(a, k.pNorm);
+    pNorm = a.get_d(k.pNorm);
   }
-  template <class KA, class A> void update(KA& k, A& a) { advance(to_wide(a, k.n)); }
+  template <class KA, class A> void update(KA& k, A& a) { advance(a.get_d(k.n)); }
 };
 
 }  // namespace pv

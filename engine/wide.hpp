@@ -1,7 +1,6 @@
-// A double significand with an exponent of its own: the arithmetic of the
-// escape detail (engine/detail.hpp), in which the orbit continues past its
-// escape and its derivative is carried, at any depth, without overflow or
-// underflow.
+// The arithmetics of the escape detail (engine/detail.hpp), in which the
+// orbit continues past its escape: plain double, and a double significand
+// with an exponent of its own for values beyond double's range.
 //
 // A number is m·2^e with 1 ≤ |m| < 2, or m = ±0, ±inf or NaN with e = 0.
 // Every operation is IEEE double operations on the significands, each
@@ -26,15 +25,15 @@ struct WideNum {
   std::int64_t e = 0;
 };
 
-class Wide {
+class WideArith {
  public:
   using Num = WideNum;
   using Ref = WideNum&;
   using CRef = const WideNum&;
   static constexpr bool kExact = false;
 
-  Wide() = default;
-  explicit Wide(long) {}
+  WideArith() = default;
+  explicit WideArith(long) {}
 
   template <class... X> static void init(X&... x) { ((x = WideNum{}), ...); }
   template <class... X> static void clear(X&...) {}
@@ -59,6 +58,14 @@ class Wide {
   static void set_d(Num& x, double d) { x = make(d, 0); }
   // d·2^e as get_d_2exp gives it.
   static Num from_2exp(double d, long e) { return make(d, e); }
+
+  // m·2^e rounded to a double: ±inf beyond its range, 0 far below it.
+  static double get_d(const Num& a) {
+    if (!regular(a)) return a.m;
+    if (a.e > 1023) return a.m * std::numeric_limits<double>::infinity();
+    if (a.e >= -1022) return a.m * power_of_two(static_cast<int>(a.e));
+    return scaled(a.m, a.e);
+  }
 
   // 2^k as a double, for −1022 ≤ k ≤ 1023, exactly.
   static double power_of_two(int k) {
@@ -130,6 +137,53 @@ class Wide {
     if (d > 64) return a;
     return make(a.m + b.m * power_of_two(static_cast<int>(-d)), a.e);
   }
+};
+
+// x of arithmetic A rounded to a 53-bit significand, in the wide format.
+template <class A, class X>
+inline WideNum to_wide(A& a, const X& x) {
+  long e = 0;
+  const double d = a.get_d_2exp(x, &e);
+  return WideArith::from_2exp(d, e);
+}
+
+// 2^k as a double for any k: exact from 2^−1074 to 2^1023 (subnormal below
+// 2^−1022), 0 below and +inf above.
+inline double power_of_two(std::int64_t k) {
+  if (k > 1023) return std::numeric_limits<double>::infinity();
+  if (k < -1074) return 0;
+  const std::uint64_t bits = k >= -1022 ? static_cast<std::uint64_t>(k + 1023) << 52
+                                        : std::uint64_t{1} << (k + 1074);
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+// Plain IEEE double, each operation rounded to nearest: the arithmetic the
+// orbit continues in past its escape where every value it starts from is a
+// moderate double, which is nearly always. Like WideArith it answers for no
+// count.
+class Doubles {
+ public:
+  using Num = double;
+  using Ref = double&;
+  using CRef = double;
+  static constexpr bool kExact = false;
+
+  template <class... X> static void init(X&... x) { ((x = 0), ...); }
+  template <class... X> static void clear(X&...) {}
+  static void set(double& x, double v) { x = v; }
+  static double get_d(double a) { return a; }
+  static void copy(double& x, double a) { x = a; }
+  static void swap(double& x, double& y) { std::swap(x, y); }
+  static void add(double& x, double a, double b) { x = a + b; }
+  static void sub(double& x, double a, double b) { x = a - b; }
+  static void mul(double& x, double a, double b) { x = a * b; }
+  static void sqr(double& x, double a) { x = a * a; }
+  static void twice(double& x, double a) { x = a * 2; }
+  static bool greater(double a, double b) { return a > b; }
+  static bool is_number(double a) { return std::isfinite(a); }
+  static constexpr bool fault() { return false; }
 };
 
 }  // namespace pv

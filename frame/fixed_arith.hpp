@@ -13,6 +13,8 @@
 
 #include <mpfr.h>
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "frame/arithmetic.hpp"
@@ -67,9 +69,30 @@ class FixedWidth {
     Mpfr::set_d(r_, d);
     f_.from_mpfr(x, r_);
   }
+  // a rounded to nearest double, ties to even, as MPFR rounds it: the top
+  // 53 bits of the significand, rounded by the bit below them and whether any
+  // lower bit is set; a = 0.m × 2^e lies in [2^(e−1), 2^e), so with e in
+  // [−1021, 1023] the result q·2^(e−53), q ≤ 2^53, is a normal double and the
+  // scaling is exact. Other exponents go through MPFR.
   double get_d(const Num& a) {
-    fw::Arith<N>::to_mpfr(x_, a);
-    return Mpfr::get_d(x_);
+    if (a.zero()) return a.neg ? -0.0 : 0.0;
+    if (a.e < -1021 || a.e > 1023) {
+      fw::Arith<N>::to_mpfr(x_, a);
+      return Mpfr::get_d(x_);
+    }
+    const fw::Limb top = a.m[N - 1];
+    bool sticky = false;
+    for (int i = 0; i < N - 1; ++i) sticky = sticky || a.m[i] != 0;
+    std::uint64_t q = top >> 11;
+    const std::uint64_t below = top & 0x7ff;
+    if (below > 0x400 || (below == 0x400 && (sticky || (q & 1) != 0))) ++q;
+    const std::uint64_t bits = a.e - 53 >= -1022
+                                   ? static_cast<std::uint64_t>(a.e - 53 + 1023) << 52
+                                   : std::uint64_t{1} << (a.e - 53 + 1074);
+    double scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    const double d = static_cast<double>(q) * scale;
+    return a.neg ? -d : d;
   }
   double get_d_2exp(const Num& a, long* e) {
     fw::Arith<N>::to_mpfr(x_, a);

@@ -87,7 +87,6 @@ void expect_near(const double* exponentAndComponents, const double (&expected)[4
       EXPECT_EQ(got, 0) << where << ", component " << i;
       continue;
     }
-    EXPECT_LT(std::abs(got), 2) << where << ", component " << i << " not scaled";
     EXPECT_LE(std::abs(std::ldexp(got, e) - expected[i]), tolerance * norm)
         << where << ", component " << i << ": " << std::ldexp(got, e) << " against "
         << expected[i];
@@ -110,8 +109,9 @@ TEST(EscapeDetail, MatchesTheHighPrecisionReferenceOnEveryPath) {
   }
 }
 
-// Passes 0 to the cap run: an escape at the cap's pass is an escape, with
-// the same detail as under any higher cap; one cap lower it is none.
+// Passes 0 to the cap run: an escape at the cap's pass is an escape (at a
+// cap of 0 too), with the same detail as under any higher cap; one cap lower
+// it is none.
 TEST(EscapeDetail, AnEscapeAtTheCapHasItsDetailAndOneBeyondItHasNone) {
   for (const Reference& r : kReferences) {
     for (const int precision : {53, 256}) {
@@ -123,6 +123,7 @@ TEST(EscapeDetail, AnEscapeAtTheCapHasItsDetailAndOneBeyondItHasNone) {
       EXPECT_FALSE(std::isnan(atCap.detail[0])) << where;
       EXPECT_EQ(std::memcmp(atCap.detail.data(), free.detail.data(), sizeof free.detail), 0)
           << where;
+      if (r.passes == 0) continue;  // no cap lies below pass 0
       const Pixel beforeCap = run_pixel(r, precision, r.passes - 1);
       EXPECT_EQ(beforeCap.count, r.passes - 1) << where;
       for (std::size_t i = 0; i < kDetailStride; ++i) {

@@ -6,6 +6,7 @@
 #include <gmp.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -84,6 +85,31 @@ TEST(FixedWidth, RoundTripsEveryNumberExactly) {
         Arith<N>::to_mpfr(back, x);
       });
       ASSERT_TRUE(mpfr_equal_p(a, back)) << p << " " << show(a) << " " << show(back);
+    }
+  }
+}
+
+// The conversion to double rounds as MPFR's: runs of bits (ties and sticky
+// bits far below), at exponents inside double's range, at its ends and beyond.
+TEST(FixedWidth, ToDoubleRoundsAsMpfr) {
+  std::mt19937_64 rng(7);
+  for (mpfr_prec_t p : kPrecisions) {
+    Number a(p);
+    for (long e : {-1100L, -1074L, -1022L, -1021L, -1020L, -600L, -53L, -1L, 0L, 1L, 2L, 54L,
+                   700L, 1022L, 1023L, 1024L, 1025L}) {
+      for (int k = 0; k < 6; ++k) {
+        runs(rng, a, e);
+        if (k == 5) mpfr_nextabove(a);  // a significand ending in ones
+        const double want = mpfr_get_d(a, MPFR_RNDN);
+        const double got = with_limbs(p, [&](auto n) {
+          FixedWidth<decltype(n)::value> f(p);
+          fw::Number<decltype(n)::value> x;
+          Arith<decltype(n)::value>(p).from_mpfr(x, a);
+          return f.get_d(x);
+        });
+        ASSERT_EQ(std::memcmp(&want, &got, sizeof got), 0)
+            << p << " bits, " << show(a) << ": " << want << " against " << got;
+      }
     }
   }
 }
