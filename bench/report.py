@@ -9,6 +9,7 @@ import re
 import subprocess
 from collections import defaultdict
 
+import report_engine
 import report_fixed_width
 import report_java_double
 import report_shipped
@@ -552,6 +553,7 @@ def main():
           f"{len(gains)} rounds: {median(gains):.1f}× the points per second with the hardware "
           f"path (goal ≥ {HW_RENDER_GOAL:g}×); same image: {hw_same}.\n")
     report_java_double.section(res, w, table)
+    engine_summary = report_engine.section(res, w, table)
 
     w("## Summary\n")
     w("Each goal, whether this run meets it, and the numbers.\n")
@@ -631,6 +633,10 @@ def main():
     if figure_summary:
         w("\nRenderer:\n")
         for line in figure_summary:
+            w(line)
+    if engine_summary:
+        w("\nThe row engine:\n")
+        for line in engine_summary:
             w(line)
     if fixed_width_summary:
         w("\nFixed-width arithmetic:\n")

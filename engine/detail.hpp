@@ -19,6 +19,8 @@
 //   [6]       exponent F of the derivative, [7..10] its components · 2^-F
 //             (2 for the complex maps, 4 for the hypercomplex ones, 1 for
 //             the running derivative of the quaternion maps; the rest 0)
+//   [11]      exponent G of the map's escape bound B, [12] B · 2^-G, whose
+//             radius sqrt(B) normalises the continuous count
 // Every value is computed in IEEE double operations alone, each rounded to
 // nearest, from the kernel's values rounded to double, which are the same on
 // every path and platform, so the detail is the same bytes everywhere;
@@ -36,7 +38,7 @@
 
 namespace pv {
 
-inline constexpr std::size_t kDetailStride = 11;
+inline constexpr std::size_t kDetailStride = 13;
 inline constexpr int kMaxContinuation = 64;
 // The continuation ends where |z|² > kContinuationFactor · B.
 inline constexpr double kContinuationFactor = 0x1p32;
@@ -86,6 +88,7 @@ class EscapeDetail {
   template <class KA, class A> void escaped(KA& k, A& a, Count pass) {
     escapedAt_ = pass;
     const NearestDoubles nearest;
+    bound_ = to_wide(a, k.escape_bound());
     if (moderate(k, a)) {
       continue_in<Doubles>(k, a, [&a](const auto& x) { return a.get_d(x); });
     } else {
@@ -165,6 +168,8 @@ class EscapeDetail {
       write_scaled(out + 1, z_, kZComponents);
     }
     write_scaled(out + 6, derivative_.d);
+    out[11] = static_cast<double>(bound_.e);
+    out[12] = bound_.m;
   }
 
  private:
@@ -173,6 +178,7 @@ class EscapeDetail {
   int passesAfter_ = 0;
   bool zPlain_ = true;  // z_ holds doubles (m), not wide numbers
   WideNum z_[4];
+  WideNum bound_;
   Derivative<K> derivative_;
 };
 

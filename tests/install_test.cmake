@@ -17,10 +17,12 @@ foreach(file bin/render bin/explore share/java/plexivue-fractalloops.jar share/j
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+# The ten kernels and the renderer's row engine.
 file(GLOB libraries ${prefix}/lib/libpv_*)
 list(LENGTH libraries count)
-if(NOT count EQUAL 10)
-  message(FATAL_ERROR "${count} libraries in lib/, expected 10")
+file(GLOB engine ${prefix}/lib/libpv_*_rowengine.*)
+if(NOT count EQUAL 11 OR NOT engine)
+  message(FATAL_ERROR "${count} libraries in lib/, expected the ten kernels and the row engine")
 endif()
 
 execute_process(COMMAND ${prefix}/bin/render --version

@@ -1,10 +1,11 @@
 // The row engine's escape detail against an independent reference: the
 // count, the passes after it, z and the derivative at the end of the
-// continuation, for points of every map on both planes, computed at 200
-// digits from the maps' definitions (tests/engine/detail_reference.py) and
-// checked on the hardware, fixed-width and MPFR paths; and the detail at the
-// edges of the cap: real when the escape pass is the cap, NaN when the cap
-// comes first or the orbit never escapes.
+// continuation, for points of every map on both planes (one escaping at pass
+// 0, one with a derivative beyond 2^90), computed at 200 digits from the
+// maps' definitions (tests/engine/detail_reference.py) and checked on the
+// hardware, fixed-width and MPFR paths; and the detail at the edges of the
+// cap: real when the escape pass is the cap, NaN when the cap comes first or
+// the orbit never escapes.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -29,6 +30,10 @@ struct Reference {
   int after;     // m, the passes of the continuation
   double z[4];   // z at pass N + m, zero past its components
   double d[4];   // the derivative at pass N + m, zero past its components
+  // Whether 53 and 64 bits are held to it too: false for the points so near
+  // the set that their derivative exceeds 2^90, which those orbits cannot
+  // follow; they are checked at 256 bits and more.
+  bool narrow;
 };
 
 const Reference kReferences[] = {
@@ -70,9 +75,9 @@ std::size_t derivative_components(const std::string& tag) {
   return tag.find("qtn") != std::string::npos ? 1 : z_components(tag);
 }
 
-// Components [first, first + 4) of the detail, scaled back by the exponent
-// before them, against the reference: within tolerance · |reference| where
-// the value has the component, exactly 0 past them.
+// An exponent and the four components after it (z at detail[1], the
+// derivative at detail[6]), scaled back, against the reference: within
+// tolerance · |reference| where the value has the component, exactly 0 past.
 void expect_near(const double* exponentAndComponents, const double (&expected)[4],
                  std::size_t n, double tolerance, const std::string& where) {
   double norm = 0;
@@ -96,6 +101,7 @@ void expect_near(const double* exponentAndComponents, const double (&expected)[4
 TEST(EscapeDetail, MatchesTheHighPrecisionReferenceOnEveryPath) {
   for (const Reference& r : kReferences) {
     for (const int precision : {53, 64, 256, 1100}) {
+      if (precision <= 64 && !r.narrow) continue;
       const std::string where = std::string(r.tag) + " at (" + r.column + ", " + r.row +
                                 "), " + (r.across < z_components(r.tag) ? "z" : "c") +
                                 " plane, " + std::to_string(precision) + " bits";
@@ -115,6 +121,7 @@ TEST(EscapeDetail, MatchesTheHighPrecisionReferenceOnEveryPath) {
 TEST(EscapeDetail, AnEscapeAtTheCapHasItsDetailAndOneBeyondItHasNone) {
   for (const Reference& r : kReferences) {
     for (const int precision : {53, 256}) {
+      if (precision <= 64 && !r.narrow) continue;
       const std::string where = std::string(r.tag) + " at (" + r.column + ", " + r.row +
                                 "), " + std::to_string(precision) + " bits";
       const Pixel free = run_pixel(r, precision, 1000);
@@ -140,7 +147,7 @@ TEST(EscapeDetail, ABoundedOrbitHasNone) {
     const std::size_t n = k.components;
     for (const int precision : {53, 256}) {
       Reference r{k.tag, std::vector<std::string>(k.strings, "0"), n, n + 1, "-0.1", "0.05",
-                  0, 0, {}, {}};
+                  0, 0, {}, {}, true};
       const Pixel p = run_pixel(r, precision, 300);
       EXPECT_EQ(p.count, 300) << k.tag << " at " << precision << " bits";
       for (std::size_t i = 0; i < kDetailStride; ++i) {

@@ -195,7 +195,9 @@ TEST(RowEngine, StringsOutsideTheRangeOrNotNumbers) {
         job->run(&r, &c, 1, 50, &got, nullptr);
         const std::string engineOut = testing::internal::GetCapturedStdout();
         EXPECT_EQ(got, expected) << spec.columns[c] << ", " << spec.rows[r] << " at " << precision;
-        if (r != 1) EXPECT_EQ(engineOut, libraryOut);
+        if (r != 1) {
+          EXPECT_EQ(engineOut, libraryOut);
+        }
       }
     }
   }

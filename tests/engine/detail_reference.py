@@ -18,13 +18,17 @@ r <- k*|z|^(k-1)*r + delta (+ |p|*r_prev for the Phoenix map), r_0 = 0 on
 the c plane and 1 on the z plane, delta = 1 on the c plane and 0 on the z
 plane.
 
+Besides, one c-plane point per map lies so near the set that its derivative
+exceeds 2^90; its values are held at 256 bits only.
+
 A point is kept only where the count is robust and the values are well
-conditioned: it escapes after 5 to 60 passes, no squared norm up to the
-escape lies within 1e-6 (relative) of the escape bound B, none of the
-continuation within 1e-6 of 2^32*B, and the same computation with 53 and
-with 64 bits gives the same two counts and values within 1e-11 (z) and 1e-9
-(the derivative) of the reference, far inside the test's tolerances, so the
-engine's 53- and 64-bit paths are held to the same reference.
+conditioned: it escapes after 5 to 60 passes (one per map at pass 0, its
+start beyond the bound), no squared norm up to the escape lies within 1e-6
+(relative) of the escape bound B, none of the continuation within 1e-6 of
+2^32*B, and the same computation with 53 and with 64 bits gives the same
+two counts and values within 1e-11 (z) and 1e-9 (the derivative) of the
+reference, far inside the test's tolerances, so the engine's 53- and 64-bit
+paths are held to the same reference.
 """
 import os
 import random
@@ -175,7 +179,7 @@ class NotRobust(Exception):
 
 
 def detail(tag, strings, c_plane, prec_bits=None):
-    """(N, m, z, d) of the point; None if it does not escape within CAP passes.
+    """(N, m, z, d, tight) of the point; None if it does not escape within CAP passes.
     Raises NotRobust where a squared norm lies within MARGIN of a bound."""
     n_comp, step, bound_of, degree, phoenix = MAPS[tag]
     with mp.workprec(prec_bits) if prec_bits else mp.workdps(DIGITS):
@@ -194,7 +198,7 @@ def detail(tag, strings, c_plane, prec_bits=None):
         delta = 1 if c_plane else 0
         p_norm = abs_of(p)
         y = [Dual(0) if degree is None else mpf(0) for _ in range(n_comp)]
-        escape = None
+        escape, previous = None, None
         for n in range(CAP + MAX_CONTINUATION + 1):
             nsq = norm_sq(z)
             if escape is None:
@@ -209,14 +213,18 @@ def detail(tag, strings, c_plane, prec_bits=None):
                     raise NotRobust
                 if nsq > limit or n - escape == MAX_CONTINUATION:
                     break
+                previous = nsq
             if degree is not None:  # the running derivative, from |z| of this pass
                 growth = 2 * mpmath.sqrt(nsq) if degree == 2 else 3 * nsq
                 r, r_prev = growth * r + (p_norm * r_prev if phoenix else 0) + delta, r
             z, y = step(z, c, p, y)
         m = n - escape
+        # Whether the continuation's limit is pinned within a factor of 2:
+        # its last pass or the one before lies within a factor of 2 of it.
+        tight = nsq <= 2 * limit or (previous is not None and previous > limit / 2)
         if degree is None:
-            return escape, m, [v.v for v in z], [v.d for v in z]
-        return escape, m, list(z), [r]
+            return escape, m, [v.v for v in z], [v.d for v in z], tight
+        return escape, m, list(z), [r], tight
 
 
 def relative(a, b):
@@ -225,8 +233,8 @@ def relative(a, b):
     return max(abs(u - v) for u, v in zip(a, b)) / scale
 
 
-def robust(tag, strings, c_plane, ref):
-    for bits in (53, 64):
+def robust(tag, strings, c_plane, ref, precisions=(53, 64)):
+    for bits in precisions:
         try:
             got = detail(tag, strings, c_plane, bits)
         except NotRobust:
@@ -241,6 +249,9 @@ def robust(tag, strings, c_plane, ref):
 # The points: per map, the values of every parameter but the two varying ones
 # (left "0" here), and which two vary: c0 and c1, then on the second c-plane
 # point of the four-component maps c0 and c2, and z0 and z1 on the z plane.
+# The first point is one whose continuation would end at another pass if its
+# limit were 2^31*B or 2^33*B; the last starts beyond the bound, so that it
+# escapes at pass 0, before any step.
 def settings(tag):
     n_comp, _, _, degree, phoenix = MAPS[tag]
     cubic = "cube" in tag
@@ -259,17 +270,18 @@ def settings(tag):
     c_second = (n_comp, n_comp + 1) if n_comp == 2 else (n_comp, n_comp + 2)
     c_second_fixed = ["0", "0.04", "0", "-0.05"]
     return [
-        # (plane, arguments, across, up, box half-width, escape window)
-        (True, z_fixed + c_fixed + tail, n_comp, n_comp + 1, 2.0, (5, 15)),
+        # (plane, arguments, across, up, box half-width, escape window, tight)
+        (True, z_fixed + c_fixed + tail, n_comp, n_comp + 1, 2.0, (5, 15), True),
         (True, z_fixed + (c_second_fixed if n_comp == 4 else c_fixed) + tail, *c_second, 2.0,
-         (25, 60)),
-        (False, ["0", "0"] + z_fixed[2:] + julia + tail, 0, 1, 1.5, (8, 40)),
+         (25, 60), False),
+        (False, ["0", "0"] + z_fixed[2:] + julia + tail, 0, 1, 1.5, (8, 40), False),
+        (False, ["0", "0"] + z_fixed[2:] + julia + tail, 0, 1, 3.0, (0, 0), False),
     ]
 
 
 def choose(tag, rng):
     out = []
-    for c_plane, arguments, across, up, half, (lo, hi) in settings(tag):
+    for c_plane, arguments, across, up, half, (lo, hi), tight in settings(tag):
         for attempt in range(200000):
             col = "%.7f" % rng.uniform(-half, half)
             row = "%.7f" % rng.uniform(-half, half)
@@ -279,13 +291,56 @@ def choose(tag, rng):
                 ref = detail(tag, strings, c_plane)
             except NotRobust:
                 continue
-            if ref is None or not lo <= ref[0] <= hi or not robust(tag, strings, c_plane, ref):
+            if (ref is None or not lo <= ref[0] <= hi or (tight and not ref[4]) or
+                    not robust(tag, strings, c_plane, ref)):
                 continue
-            out.append((strings, across, up, col, row, ref))
+            out.append((strings, across, up, col, row, ref, True))
             break
         else:
             raise RuntimeError("no point for %s in %s" % (tag, (c_plane, lo, hi)))
+    out.append(deep(tag, settings(tag)[0][:4], rng))
     return out
+
+
+DEEP_DERIVATIVE = mpf(2) ** 90
+
+
+def deep(tag, setting, rng):
+    """A c-plane point next to the set, whose derivative exceeds 2^90, so that
+    it leaves double's exponent range for the derivative's products: found by
+    bisection between an escaping and a bounded point. Too sensitive for 53
+    or 64 bits, it is held to 256 (and the test checks it there only)."""
+    c_plane, arguments, across, up = setting
+
+    def at(t, a, b):
+        col, row = (mpmath.nstr(u + t * (v - u), 40) for u, v in zip(a, b))
+        strings = list(arguments)
+        strings[across], strings[up] = col, row
+        return strings, col, row
+
+    for attempt in range(1000):
+        a = [mpf("%.7f" % rng.uniform(-2, 2)) for _ in range(2)]
+        b = [mpf("%.7f" % rng.uniform(-1, 1)) for _ in range(2)]
+        try:
+            if detail(tag, at(0, a, b)[0], c_plane) is None or detail(tag, at(1, a, b)[0], c_plane):
+                continue
+            lo, hi = mpf(0), mpf(1)  # lo escapes, hi does not
+            for _ in range(150):
+                mid = (lo + hi) / 2
+                strings, col, row = at(mid, a, b)
+                ref = detail(tag, strings, c_plane)
+                if ref is None:
+                    hi = mid
+                    continue
+                lo = mid
+                size = mpmath.sqrt(sum(v ** 2 for v in ref[3]))
+                if size > DEEP_DERIVATIVE:
+                    if robust(tag, strings, c_plane, ref, (256,)):
+                        return strings, across, up, col, row, ref, False
+                    break
+        except NotRobust:
+            continue
+    raise RuntimeError("no deep point for %s" % tag)
 
 
 def number(x):
@@ -300,16 +355,18 @@ def main():
     lines = [
         "// Generated by tests/engine/detail_reference.py (mpmath, %d digits); do not edit." % DIGITS,
         "// To regenerate: python3 tests/engine/detail_reference.py",
-        "// {tag, arguments, across, up, column, row, N, m, z at N + m, derivative at N + m}",
+        "// {tag, arguments, across, up, column, row, N, m, z at N + m, derivative at N + m,",
+        "//  whether 53 and 64 bits are held to it too}",
     ]
     for tag in MAPS:
-        for strings, across, up, col, row, (N, m, z, d) in choose(tag, rng):
+        for strings, across, up, col, row, (N, m, z, d, _), narrow in choose(tag, rng):
             z = (z + [mpf(0)] * 4)[:4]
             d = (d + [mpf(0)] * 4)[:4]
             lines.append('{"%s", {%s}, %d, %d, "%s", "%s", %d, %d,' % (
                 tag, ", ".join('"%s"' % s for s in strings), across, up, col, row, N, m))
             lines.append("  {%s}," % ", ".join(number(v) for v in z))
-            lines.append("  {%s}}," % ", ".join(number(v) for v in d))
+            lines.append("  {%s}, %s}," % (", ".join(number(v) for v in d),
+                                           "true" if narrow else "false"))
     with open(target, "w") as f:
         f.write("\n".join(lines) + "\n")
 

@@ -186,9 +186,12 @@ class HostJarTest {
         boolean arm64 = platform.equals(folder);
         Map<String, String> sums = sums(jar, platform);
         TreeSet<String> expected = new TreeSet<>();
-        for (Kernels.Kernel k : Kernels.ALL) {
-          expected.add(arm64 ? LibraryName.fileName(k.tag(), "Linux", "aarch64")
-              : LibraryName.fileName(k.tag()));
+        List<String> tags = new ArrayList<>();
+        for (Kernels.Kernel k : Kernels.ALL) tags.add(k.tag());
+        tags.add("rowengine");  // the renderer's library, carried beside the ten
+        for (String tag : tags) {
+          expected.add(arm64 ? LibraryName.fileName(tag, "Linux", "aarch64")
+              : LibraryName.fileName(tag));
         }
         assertEquals(expected, new TreeSet<>(sums.keySet()), platform);
         for (String file : expected) {

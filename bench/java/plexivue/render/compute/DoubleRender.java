@@ -131,7 +131,7 @@ public final class DoubleRender {
   private static void differences(String side, Job job, int[] expected, int[] got,
       List<String> lines) {
     int w = job.view.pixelsWide;
-    Samples samples = new Samples(job);
+    Samples samples = new Samples(job, Engine.HOST);
     int differ = 0;
     for (int i = 0; i < expected.length; i++) {
       if (expected[i] == got[i]) continue;
@@ -148,7 +148,7 @@ public final class DoubleRender {
    * does it, with or without copying the mirrored rows.
    */
   static int[] renderDouble(Job job, int threads, boolean mirror) throws InterruptedException {
-    Samples samples = new Samples(job);
+    Samples samples = new Samples(job, Engine.HOST);
     double[] xs = parse(samples.xs);
     double[] ys = parse(samples.ys);
     double[] fixedZ = parse(Job.strings(job.z));

@@ -86,11 +86,11 @@ public final class EngineBench {
     Renderer.Listener quiet = (done, total) -> {};
     switch (side) {
       case "host":
-        return Renderer.render(job, Engine.HOST, threads, quiet, true, null);
+        return Renderer.render(job, threads, quiet, true, Engine.HOST, null);
       case "rows":
-        return Renderer.render(job, Engine.ROWS, threads, quiet, true, null);
+        return Renderer.render(job, threads, quiet, true, Engine.ROWS, null);
       default:
-        return Renderer.render(job, Engine.ROWS, threads, quiet, true, new EscapeDetail(job));
+        return Renderer.render(job, threads, quiet, true, Engine.ROWS, new EscapeDetail(job));
     }
   }
 }

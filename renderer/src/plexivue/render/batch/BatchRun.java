@@ -78,10 +78,9 @@ public final class BatchRun {
         err.println("render: " + e.getMessage());
         return ExitStatus.FAILED;
       }
-      String unavailable = options.job.map.probe();
+      String unavailable = Render.unavailable(options);
       if (unavailable != null) {
-        err.println("render: map " + options.job.map.shortName + " is not available: "
-            + unavailable);
+        err.println("render: " + unavailable);
         return ExitStatus.FAILED;
       }
     }

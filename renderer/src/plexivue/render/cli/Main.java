@@ -78,11 +78,8 @@ public final class Main {
       return fail(err, "--recolour writes a file: give -o FILE", ExitStatus.USAGE);
     }
     if (options.recolour != null) return Recolour.run(options, out, err);
-    String unavailable = job.map.probe();
-    if (unavailable != null) {
-      err.println("render: map " + job.map.shortName + " is not available: " + unavailable);
-      return ExitStatus.FAILED;
-    }
+    String unavailable = Render.unavailable(options);
+    if (unavailable != null) return fail(err, unavailable, ExitStatus.FAILED);
     return Render.one(options, null, output, toStandardOutput ? picture : null, out, err,
         terminal);
   }

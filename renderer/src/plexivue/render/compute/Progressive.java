@@ -5,6 +5,7 @@ import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.ThreadFactory;
 import java.util.concurrent.ThreadPoolExecutor;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.function.Consumer;
@@ -23,11 +24,15 @@ import plexivue.render.view.Job;
  * one.
  *
  * <p>Starting a new view abandons the one in flight at once: its queued rows are dropped, and
- * a row already running stops before its next kernel call. Only the newest frame is ever
- * painted or reported.
+ * a row already running stops before its next block of at most {@value #BLOCK} samples (one
+ * native call with the row engine). Only the newest frame is ever painted or reported. A
+ * frame's row-engine job is closed when the frame has finished or been abandoned and its last
+ * running row has stopped.
  */
 public final class Progressive implements AutoCloseable {
   static final int[] STRIDES = {8, 2, 1};
+  /** Samples a row computes between two looks at whether its frame is still current. */
+  static final int BLOCK = 64;
   /** A sample not computed yet; a frame computes exactly these. */
   public static final int NOT_COMPUTED = Integer.MIN_VALUE;
 
@@ -44,9 +49,15 @@ public final class Progressive implements AutoCloseable {
     /** Counts given at the start: the frame computes only the rest. */
     public final boolean seeded;
     private final long work;
-    private final Samples samples;
+    final Samples samples;
     private final long generation;
     private final Consumer<Frame> onFinished;
+    /**
+     * Holders of the samples' native job: the frame itself until it is finished or abandoned,
+     * and each row while it runs; the last to let go closes it.
+     */
+    private final AtomicInteger holds = new AtomicInteger(1);
+    private final AtomicBoolean lettingGo = new AtomicBoolean();
     private final AtomicLong points = new AtomicLong();
     private final long startNanos = System.nanoTime();
     private volatile long endNanos;
@@ -79,7 +90,7 @@ public final class Progressive implements AutoCloseable {
         if (c == NOT_COMPUTED) n++;
       }
       this.work = n;
-      this.samples = new Samples(job);
+      this.samples = new Samples(job, engine);
       this.generation = generation;
       this.onFinished = onFinished;
     }
@@ -88,16 +99,33 @@ public final class Progressive implements AutoCloseable {
       return generation == Progressive.this.generation.get();
     }
 
+    // A row's hold on the samples; false once they are closed.
+    private boolean hold() {
+      for (int n; (n = holds.get()) > 0; ) {
+        if (holds.compareAndSet(n, n + 1)) return true;
+      }
+      return false;
+    }
+
+    private void release() {
+      if (holds.decrementAndGet() == 0) samples.close();
+    }
+
+    /** The frame's own hold, given up once: it is finished or abandoned. */
+    void letGo() {
+      if (lettingGo.compareAndSet(false, true)) release();
+    }
+
     public boolean finished() {
       return finished;
     }
 
-    /** The kernel calls made so far (each pixel once over all passes). */
+    /** The samples computed so far (each pixel once over all passes). */
     public long points() {
       return points.get();
     }
 
-    /** The kernel calls the frame makes in all: the samples it was not given. */
+    /** The samples the frame computes in all: those it was not given. */
     public long work() {
       return work;
     }
@@ -121,16 +149,21 @@ public final class Progressive implements AutoCloseable {
       for (int a = 0; a < anchors; a++) {
         int row = a * stride;
         pool.execute(() -> {
-          if (!current()) return;
-          if (!row(row, stride)) return;
-          if (left.decrementAndGet() > 0) return;
-          if (current()) recolour(stride);
-          if (index + 1 < STRIDES.length) {
-            pass(index + 1);
-          } else {
-            endNanos = System.nanoTime();
-            finished = true;
-            if (current()) onFinished.accept(this);
+          if (!current() || !hold()) return;
+          try {
+            if (!row(row, stride)) return;
+            if (left.decrementAndGet() > 0) return;
+            if (current()) recolour(stride);
+            if (index + 1 < STRIDES.length) {
+              pass(index + 1);
+            } else {
+              endNanos = System.nanoTime();
+              finished = true;
+              letGo();
+              if (current()) onFinished.accept(this);
+            }
+          } finally {
+            release();
           }
         });
       }
@@ -149,22 +182,44 @@ public final class Progressive implements AutoCloseable {
       }
     }
 
-    // Computes the anchors of one row at a stride and paints their blocks; false when the
-    // frame was abandoned on the way.
+    // Computes the anchors of one row at a stride, those not yet computed in blocks, and
+    // paints their blocks; false when the frame was abandoned on the way.
     private boolean row(int row, int stride) {
-      Samples.Cursor cursor = samples.cursor();
-      int cap = job.maxIterations;
+      Samples.Block block = samples.block();
+      int[] cols = new int[BLOCK];
+      int[] got = new int[BLOCK];
+      int n = 0;
+      int painted = 0;
       for (int col = 0; col < w; col += stride) {
-        int i = row * w + col;
-        if (counts[i] == NOT_COMPUTED) {
-          if (!current()) return false;
-          counts[i] = cursor.count(row, col);
-          points.incrementAndGet();
-        }
-        Colouring.Lookup l = lookup;
-        paint(row, col, stride, l == null ? palette.colour(counts[i], cap) : l.colour(counts[i]));
+        if (counts[row * w + col] != NOT_COMPUTED) continue;
+        cols[n++] = col;
+        if (n < BLOCK) continue;
+        if (!compute(block, row, cols, n, got)) return false;
+        painted = paintAnchors(row, painted, col + stride, stride);
+        n = 0;
       }
+      if (n > 0 && !compute(block, row, cols, n, got)) return false;
+      paintAnchors(row, painted, w, stride);
       return true;
+    }
+
+    private boolean compute(Samples.Block block, int row, int[] cols, int n, int[] got) {
+      if (!current()) return false;
+      block.compute(row, cols, n, got, null);
+      for (int k = 0; k < n; k++) counts[row * w + cols[k]] = got[k];
+      points.addAndGet(n);
+      return true;
+    }
+
+    // Paints the blocks of a row's anchors from column from up to to; returns to.
+    private int paintAnchors(int row, int from, int to, int stride) {
+      int cap = job.maxIterations;
+      Colouring.Lookup l = lookup;
+      for (int col = from; col < to; col += stride) {
+        int c = counts[row * w + col];
+        paint(row, col, stride, l == null ? palette.colour(c, cap) : l.colour(c));
+      }
+      return to;
     }
 
     // The block of a sample at a stride: stride × stride pixels from its own, cut at the edges.
@@ -179,8 +234,16 @@ public final class Progressive implements AutoCloseable {
   /** The frame started last. */
   private volatile Frame latest;
   private final ThreadPoolExecutor pool;
+  private final Engine engine;
 
+  /** Passes on a pool of threads, by the row engine. */
   public Progressive(int threads) {
+    this(threads, Engine.ROWS);
+  }
+
+  /** Passes on a pool of threads, by an engine. */
+  public Progressive(int threads, Engine engine) {
+    this.engine = engine;
     AtomicInteger n = new AtomicInteger();
     ThreadFactory factory = r -> {
       Thread t = new Thread(r, "explore-" + n.incrementAndGet());
@@ -217,6 +280,7 @@ public final class Progressive implements AutoCloseable {
       f.lookup = before.lookup;
     }
     latest = f;
+    if (before != null) before.letGo();
     f.pass(0);
     return f;
   }
@@ -228,7 +292,7 @@ public final class Progressive implements AutoCloseable {
     return g;
   }
 
-  /** Rows being computed now (each stops before its next kernel call once abandoned). */
+  /** Rows being computed now (each stops before its next block once abandoned). */
   int busy() {
     return pool.getActiveCount();
   }
@@ -236,6 +300,8 @@ public final class Progressive implements AutoCloseable {
   @Override
   public void close() {
     cancel();
+    Frame last = latest;
+    if (last != null) last.letGo();
     pool.shutdownNow();
   }
 }

@@ -5,8 +5,9 @@ import plexivue.render.view.Cap;
 import plexivue.render.view.Job;
 
 /**
- * Computes the escape counts of a job, row by row on a pool of threads. Every pixel depends
- * only on its own coordinates, so the result does not depend on the number of threads or on
+ * Computes the escape counts of a job, row by row on a pool of threads, by either
+ * {@link Engine}; with the row engine a row is one native call. Every pixel depends only on its
+ * own coordinates, so the result does not depend on the engine, the number of threads or on
  * which thread takes which row.
  */
 public final class Renderer {
@@ -22,15 +23,46 @@ public final class Renderer {
 
   private Renderer() {}
 
-  /** Escape counts of the job's rows in row-major order, top row first. */
+  /** Escape counts of the job's rows in row-major order, top row first, by the row engine. */
   public static int[] render(Job job, int threads, Listener listener) throws InterruptedException {
-    return render(job, threads, listener, true);
+    return render(job, threads, listener, true, Engine.ROWS, null);
   }
 
   /** The same, with rows copied from their mirror image where that is exact, or not. */
   public static int[] render(Job job, int threads, Listener listener, boolean mirror)
       throws InterruptedException {
-    Samples samples = new Samples(job);
+    return render(job, threads, listener, mirror, Engine.ROWS, null);
+  }
+
+  /**
+   * The counts by an engine, and with detail (for the job, see {@link EscapeDetail#EscapeDetail})
+   * its escape detail filled too; null computes the counts alone.
+   *
+   * @throws IllegalArgumentException for detail with the host engine, or detail of another job
+   */
+  public static int[] render(Job job, int threads, Listener listener, Engine engine,
+      EscapeDetail detail) throws InterruptedException {
+    return render(job, threads, listener, true, engine, detail);
+  }
+
+  /** The same, mirrored or not. */
+  public static int[] render(Job job, int threads, Listener listener, boolean mirror,
+      Engine engine, EscapeDetail detail) throws InterruptedException {
+    checkDetail(job, engine, detail);
+    try (Samples samples = new Samples(job, engine)) {
+      return render(samples, threads, listener, mirror, detail);
+    }
+  }
+
+  private static void checkDetail(Job job, Engine engine, EscapeDetail detail) {
+    if (detail == null) return;
+    if (engine != Engine.ROWS) throw new IllegalArgumentException("escape detail needs the row engine");
+    if (!detail.fits(job)) throw new IllegalArgumentException("escape detail of another job");
+  }
+
+  private static int[] render(Samples samples, int threads, Listener listener, boolean mirror,
+      EscapeDetail detail) throws InterruptedException {
+    Job job = samples.job;
     int w = job.view.pixelsWide;
     int first = job.firstRow;
     int h = job.rowCount;
@@ -48,7 +80,7 @@ public final class Renderer {
     Thread[] pool = new Thread[poolSize];
     try {
       for (int t = 0; t < poolSize; t++) {
-        workers[t] = new Worker(samples, counts, w, first, rows, nextRow, rowsDone, work);
+        workers[t] = new Worker(samples, counts, detail, rows, nextRow, rowsDone, work);
         pool[t] = renderThread(workers[t], t + 1);
         pool[t].start();
       }
@@ -74,12 +106,20 @@ public final class Renderer {
   }
 
   /**
-   * Raises a job's automatic cap from its counts ({@link Cap.Raising}): at each raise only the
-   * samples that reached the cap are computed again, at the higher cap, into counts in place.
-   * Returns the job at the cap the raising ends on (the job itself when it stays).
+   * Raises a job's automatic cap from its counts ({@link Cap.Raising}) by the row engine: at
+   * each raise only the samples that reached the cap are computed again, at the higher cap,
+   * into counts in place. Returns the job at the cap the raising ends on (the job itself when
+   * it stays).
    */
   public static Job raise(Job job, int[] counts, int threads, RaiseListener listener)
       throws InterruptedException {
+    return raise(job, counts, threads, listener, Engine.ROWS, null);
+  }
+
+  /** The same by an engine, the detail of the samples computed again updated when not null. */
+  public static Job raise(Job job, int[] counts, int threads, RaiseListener listener,
+      Engine engine, EscapeDetail detail) throws InterruptedException {
+    checkDetail(job, engine, detail);
     Cap.Raising raising = new Cap.Raising(job.maxIterations);
     for (int cap; (cap = raising.next(counts)) > 0; ) {
       int old = job.maxIterations;
@@ -89,7 +129,7 @@ public final class Renderer {
       }
       listener.raising(old, cap, n);
       job = job.withCap(cap);
-      recount(job, counts, old, n, threads);
+      recount(job, counts, old, n, threads, engine, detail);
     }
     return job;
   }
@@ -99,41 +139,60 @@ public final class Renderer {
     void raising(int from, int to, int samples);
   }
 
-  // Computes again, at the job's cap, the n samples whose count reached the old cap.
-  private static void recount(Job job, int[] counts, int oldCap, int n, int threads)
-      throws InterruptedException {
+  // Computes again, at the job's cap, the n samples whose count reached the old cap: each row's
+  // samples in one call.
+  private static void recount(Job job, int[] counts, int oldCap, int n, int threads,
+      Engine engine, EscapeDetail detail) throws InterruptedException {
+    int w = job.view.pixelsWide;
     int[] again = new int[n];
+    // The samples of row r are again[start[r]] up to again[start[r + 1]], in row order.
+    int[] start = new int[n + 1];
+    int groups = 0;
     n = 0;
     for (int i = 0; i < counts.length; i++) {
-      if (counts[i] >= oldCap) again[n++] = i;
+      if (counts[i] < oldCap) continue;
+      if (n == 0 || i / w != again[n - 1] / w) start[groups++] = n;
+      again[n++] = i;
     }
-    Samples samples = new Samples(job);
-    int w = job.view.pixelsWide;
+    start[groups] = n;
+    int rowCount = groups;
     AtomicInteger next = new AtomicInteger();
     Throwable[] failure = new Throwable[1];
-    Thread[] pool = new Thread[Math.max(1, Math.min(threads, again.length))];
-    try {
-      for (int t = 0; t < pool.length; t++) {
-        pool[t] = renderThread(() -> {
-          try {
-            Samples.Cursor cursor = samples.cursor();
-            for (int k; !Thread.currentThread().isInterrupted()
-                && (k = next.getAndIncrement()) < again.length; ) {
-              int i = again[k];
-              counts[i] = cursor.count(job.firstRow + i / w, i % w);
+    Thread[] pool = new Thread[Math.max(1, Math.min(threads, rowCount))];
+    try (Samples samples = new Samples(job, engine)) {
+      try {
+        for (int t = 0; t < pool.length; t++) {
+          pool[t] = renderThread(() -> {
+            try {
+              Samples.Block block = samples.block();
+              int[] cols = new int[w];
+              int[] got = new int[w];
+              int stride = detail == null ? 0 : NativeRows.DETAIL_STRIDE;
+              double[] raw = detail == null ? null : new double[w * stride];
+              for (int g; !Thread.currentThread().isInterrupted()
+                  && (g = next.getAndIncrement()) < rowCount; ) {
+                int from = start[g];
+                int m = start[g + 1] - from;
+                for (int k = 0; k < m; k++) cols[k] = again[from + k] % w;
+                block.compute(job.firstRow + again[from] / w, cols, m, got, raw);
+                for (int k = 0; k < m; k++) {
+                  counts[again[from + k]] = got[k];
+                  if (detail != null) detail.set(again[from + k], got[k], raw, k * stride);
+                }
+              }
+            } catch (Throwable e) {
+              synchronized (failure) {
+                failure[0] = e;
+              }
             }
-          } catch (Throwable e) {
-            synchronized (failure) {
-              failure[0] = e;
-            }
-          }
-        }, t + 1);
-        pool[t].start();
-      }
-      for (Thread t : pool) t.join();
-    } finally {
-      for (Thread t : pool) {
-        if (t != null) t.interrupt();
+          }, t + 1);
+          pool[t].start();
+        }
+        for (Thread t : pool) t.join();
+      } finally {
+        for (Thread t : pool) {
+          if (t != null) t.interrupt();
+        }
       }
     }
     synchronized (failure) {
@@ -182,27 +241,26 @@ public final class Renderer {
   }
 
   /**
-   * Takes rows until none is left, computes each and copies it to its mirror rows; keeps what
-   * it threw. The per-render objects of this file are named classes, not lambdas: the first use
-   * of a lambda spins a class at run time, about a millisecond each inside the render's time.
+   * Takes rows until none is left, computes each in one call and copies it to its mirror rows;
+   * keeps what it threw. The per-render objects of this file are named classes, not lambdas:
+   * the first use of a lambda spins a class at run time, about a millisecond each inside the
+   * render's time.
    */
   private static final class Worker implements Runnable {
     Throwable failure;
     private final Samples samples;
     private final int[] counts;
-    private final int w;
-    private final int first;
+    private final EscapeDetail detail;
     private final MirroredRows rows;
     private final AtomicInteger nextRow;
     private final AtomicInteger rowsDone;
     private final WorkEstimate work;
 
-    Worker(Samples samples, int[] counts, int w, int first, MirroredRows rows,
+    Worker(Samples samples, int[] counts, EscapeDetail detail, MirroredRows rows,
         AtomicInteger nextRow, AtomicInteger rowsDone, WorkEstimate work) {
       this.samples = samples;
       this.counts = counts;
-      this.w = w;
-      this.first = first;
+      this.detail = detail;
       this.rows = rows;
       this.nextRow = nextRow;
       this.rowsDone = rowsDone;
@@ -212,12 +270,26 @@ public final class Renderer {
     @Override
     public void run() {
       try {
-        Samples.Cursor cursor = samples.cursor();
+        int w = samples.job.view.pixelsWide;
+        int first = samples.job.firstRow;
+        Samples.Block block = samples.block();
+        int[] cols = new int[w];
+        for (int col = 0; col < w; col++) cols[col] = col;
+        int[] got = new int[w];
+        int stride = detail == null ? 0 : NativeRows.DETAIL_STRIDE;
+        double[] raw = detail == null ? null : new double[w * stride];
         for (int next; !Thread.currentThread().isInterrupted()
             && (next = nextRow.getAndIncrement()) < rows.computed.length; ) {
           int row = rows.computed[next];
-          for (int col = 0; col < w; col++) counts[row * w + col] = cursor.count(first + row, col);
-          for (int copy : rows.copies[row]) System.arraycopy(counts, row * w, counts, copy * w, w);
+          block.compute(first + row, cols, w, got, raw);
+          System.arraycopy(got, 0, counts, row * w, w);
+          if (detail != null) {
+            for (int col = 0; col < w; col++) detail.set(row * w + col, got[col], raw, col * stride);
+          }
+          for (int copy : rows.copies[row]) {
+            System.arraycopy(counts, row * w, counts, copy * w, w);
+            if (detail != null) detail.mirror(row, copy);
+          }
           rowsDone.addAndGet(1 + rows.copies[row].length);
           work.rowDone(row);
         }

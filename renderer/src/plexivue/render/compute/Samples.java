@@ -1,13 +1,20 @@
 package plexivue.render.compute;
 
+import java.lang.ref.Cleaner;
+import java.lang.ref.Reference;
+import java.util.Arrays;
 import plexivue.render.view.Job;
 
 /**
  * The strings a job samples: the coordinates of every column and row centre at the job's
  * precision, and the fixed values. One pixel's count depends only on these, so any part of the
  * picture can be computed in any order, on any thread, with the same result.
+ *
+ * <p>With the row engine the strings are handed to one native job, opened here and parsed
+ * there once; {@link #close} closes it. A Samples left unclosed is closed when it becomes
+ * unreachable.
  */
-final class Samples {
+final class Samples implements AutoCloseable {
   final Job job;
   final String[] xs;
   final String[] ys;
@@ -16,8 +23,14 @@ final class Samples {
   private final String[] fixedZ;
   private final String[] fixedC;
   private final String[] fixedP;
+  /** The arguments' indices the columns and the rows set. */
+  private final int across;
+  private final int up;
+  /** The row engine's job number; 0 with the host engine. */
+  private final long nativeJob;
+  private final Cleaner.Cleanable closer;
 
-  Samples(Job job) {
+  Samples(Job job, Engine engine) {
     this.job = job;
     int bits = job.precision.bits;
     xs = Job.strings(job.view.columns(bits));
@@ -26,6 +39,43 @@ final class Samples {
     fixedZ = Job.strings(job.z);
     fixedC = Job.strings(job.c);
     fixedP = job.p == null ? null : Job.strings(job.p);
+    int first = job.plane == Job.Plane.C ? job.map.components : 0;
+    across = first + job.axisX;
+    up = first + job.axisY;
+    if (engine == Engine.ROWS) {
+      nativeJob = NativeRows.open(job.map.shortName, job.map.arguments(fixedZ, fixedC, fixedP),
+          across, up, xs, ys, bits);
+      closer = Closer.CLEANER.register(this, new Closer(nativeJob));
+    } else {
+      nativeJob = 0;
+      closer = null;
+    }
+  }
+
+  /** Closes the native job; blocks running on it finish first. Closing again does nothing. */
+  @Override
+  public void close() {
+    if (closer != null) closer.clean();
+  }
+
+  /** The native job's number, for tests; 0 with the host engine. */
+  long nativeJob() {
+    return nativeJob;
+  }
+
+  /** Closes a job by its number alone: it must not hold the Samples, or it would keep it. */
+  private static final class Closer implements Runnable {
+    static final Cleaner CLEANER = Cleaner.create();
+    private final long job;
+
+    Closer(long job) {
+      this.job = job;
+    }
+
+    @Override
+    public void run() {
+      NativeRows.close(job);
+    }
   }
 
   /**
@@ -34,9 +84,6 @@ final class Samples {
    */
   final class Cursor {
     private final String[] arguments = job.map.arguments(fixedZ, fixedC, fixedP);
-    private final int first = job.plane == Job.Plane.C ? job.map.components : 0;
-    private final int across = first + job.axisX;
-    private final int up = first + job.axisY;
 
     int count(int row, int col) {
       arguments[up] = ys[row];
@@ -47,5 +94,44 @@ final class Samples {
 
   Cursor cursor() {
     return new Cursor();
+  }
+
+  /**
+   * Computes columns of one row for one thread: with the row engine in one native call, with
+   * the host engine one kernel call each. Rows are those of the view's grid.
+   */
+  final class Block {
+    private final Cursor cursor = nativeJob == 0 ? new Cursor() : null;
+    /** The row, repeated: the native call takes a row for every pixel. */
+    private int[] rowIndices = new int[0];
+    private int filledRow = -1;
+
+    /**
+     * Pixels (row, cols[i]) for i &lt; n: their counts into counts[i] and, when detail is not
+     * null, their {@link NativeRows#DETAIL_STRIDE} doubles of escape detail from
+     * detail[i * DETAIL_STRIDE] (the row engine only).
+     */
+    void compute(int row, int[] cols, int n, int[] counts, double[] detail) {
+      if (cursor != null) {
+        if (detail != null) throw new IllegalStateException("escape detail needs the row engine");
+        for (int i = 0; i < n; i++) counts[i] = cursor.count(row, cols[i]);
+        return;
+      }
+      if (rowIndices.length < n) {
+        rowIndices = new int[n];
+        filledRow = -1;
+      }
+      if (filledRow != row) {
+        Arrays.fill(rowIndices, row);
+        filledRow = row;
+      }
+      NativeRows.compute(nativeJob, rowIndices, cols, n, job.maxIterations, counts, detail);
+      // The Samples, and so its job, stays open until the call has returned.
+      Reference.reachabilityFence(Samples.this);
+    }
+  }
+
+  Block block() {
+    return new Block();
   }
 }

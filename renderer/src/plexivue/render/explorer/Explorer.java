@@ -26,6 +26,7 @@ import javax.swing.Timer;
 import javax.swing.WindowConstants;
 import plexivue.render.colour.Colouring;
 import plexivue.render.colour.Palette;
+import plexivue.render.compute.Engine;
 import plexivue.render.compute.Memory;
 import plexivue.render.compute.Progressive;
 import plexivue.render.compute.Renderer;
@@ -34,6 +35,7 @@ import plexivue.render.picture.Options;
 import plexivue.render.picture.Pictures;
 import plexivue.render.picture.SavedView;
 import plexivue.render.run.ExitStatus;
+import plexivue.render.run.Render;
 import plexivue.render.view.Cap;
 import plexivue.render.view.Job;
 import plexivue.render.view.Precision;
@@ -73,6 +75,8 @@ public final class Explorer {
   /** The options that make a job besides the view (map, plane, axes, z, c, p, cap, ...). */
   private final Map<String, String> settings = new LinkedHashMap<>();
   private final Progressive progressive;
+  /** How every picture is computed, the window's and those saved; not a setting of the view. */
+  private final Engine engine;
   private final JFrame window = new JFrame("explore");
   private final Canvas canvas = new Canvas(() -> this.image);
   private final StatusLine where = new StatusLine();
@@ -102,15 +106,16 @@ public final class Explorer {
     palette = options.palette;
     colouring = options.saved.colouring;
     job = options.job;
-    progressive = new Progressive(options.threads);
+    engine = options.engine;
+    progressive = new Progressive(options.threads, engine);
     navigator = new Navigator(job.view, this::bitsFor);
     buildWindow(job.view.pixelsWide, job.view.pixelsHigh);
   }
 
   /**
    * The settings of a command line: its options, a saved picture's under them, with the cap
-   * automatic unless one is given. The view is the navigator's, the palette and threads are
-   * kept apart; what makes a start view only (a zoom from it), a file or a sequence of
+   * automatic unless one is given. The view is the navigator's, the palette, threads and
+   * engine are kept apart; what makes a start view only (a zoom from it), a file or a sequence of
    * pictures is not a setting.
    */
   static Map<String, String> settingsOf(Options options) {
@@ -129,7 +134,7 @@ public final class Explorer {
       });
     }
     for (String o : new String[] {"--centre", "--width", "--size", "--output", "--palette",
-        "--threads", "--zoom-at", "--factor", "--counts", "--aa", "--frames", "--zoom-to",
+        "--threads", "--engine", "--zoom-at", "--factor", "--counts", "--aa", "--frames", "--zoom-to",
         "--centre-to", "--center-to", "--frame", "--tile", "--video", "--fps", "--join-bands"}) {
       settings.remove(o);
     }
@@ -168,9 +173,9 @@ public final class Explorer {
       err.println("explore: no display available (set DISPLAY, or run under xvfb-run)");
       return ExitStatus.USAGE;
     }
-    String unavailable = options.job.map.probe();
+    String unavailable = Render.unavailable(options);
     if (unavailable != null) {
-      err.println("explore: map " + options.job.map.shortName + " is not available: " + unavailable);
+      err.println("explore: " + unavailable);
       return ExitStatus.FAILED;
     }
     Explorer[] opened = new Explorer[1];
@@ -578,9 +583,10 @@ public final class Explorer {
       String result;
       try {
         int threads = Runtime.getRuntime().availableProcessors();
-        int[] counts = Renderer.render(options.job, threads, (d, n) -> {});
+        int[] counts = Renderer.render(options.job, threads, (d, n) -> {}, engine, null);
         if (options.capRaises) {
-          options.raisedTo(Renderer.raise(options.job, counts, threads, (a, b, n) -> {}));
+          options.raisedTo(
+              Renderer.raise(options.job, counts, threads, (a, b, n) -> {}, engine, null));
         }
         BufferedImage picture = Pictures.image(options.saved, counts);
         AtomicFile.write(target,

@@ -7,6 +7,7 @@ import java.util.Arrays;
 import java.util.LinkedHashMap;
 import java.util.Map;
 import plexivue.render.colour.Palette;
+import plexivue.render.compute.Engine;
 import plexivue.render.files.AtomicFile;
 import plexivue.render.files.OutputFormat;
 import plexivue.render.view.Cap;
@@ -42,6 +43,9 @@ public final class Options {
       "  --offset O          shift of the palette, in cycles (default 0)",
       "  --aa N              N x N samples per pixel, averaged in linear light (default 1)",
       "  --threads N         worker threads (default: number of processors)",
+      "  --engine rows|host  rows (default): each row in one call of the row engine, the",
+      "                      coordinates parsed once a picture; host: one kernel call per",
+      "                      point; the same counts",
       "  -o, --output FILE   picture to write, .png (with the view's parameters), .jpg, .jpeg",
       "                      or .bmp (default fractal.png); - writes PNG to standard output",
       "  --counts FILE       also write the escape counts (format: see README)",
@@ -96,6 +100,8 @@ public final class Options {
   public Job job;
   public Palette palette = Palette.CLASSIC;
   public int threads = Runtime.getRuntime().availableProcessors();
+  /** How the counts are computed; not part of the picture. */
+  public Engine engine = Engine.ROWS;
   public Path output = Paths.get("fractal.png");
   /** The valued options as given, by their long names, in command-line order. */
   public final Map<String, String> given = new LinkedHashMap<>();
@@ -119,7 +125,7 @@ public final class Options {
 
   private static final String[] VALUED = {
     "--map", "--plane", "--axes", "--centre", "--center", "--width", "--size", "--iterations",
-    "--precision", "--z", "--c", "--p", "--palette", "--threads", "--output", "-o",
+    "--precision", "--z", "--c", "--p", "--palette", "--threads", "--engine", "--output", "-o",
     "--colouring", "--coloring", "--density", "--offset", "--aa", "--counts", "--from",
     "--zoom-at", "--factor", "--recolour", "--recolor",
     "--frames", "--zoom-to", "--centre-to", "--center-to", "--frame", "--tile", "--video", "--fps",
@@ -286,6 +292,12 @@ public final class Options {
     }
     if (given.containsKey("--threads")) {
       threads = integer("--threads", given.get("--threads"), 1, MAX_THREADS);
+    }
+    if (given.containsKey("--engine")) {
+      engine = Engine.byName(given.get("--engine"));
+      if (engine == null) {
+        throw new BadOption("--engine must be rows or host, not " + given.get("--engine"));
+      }
     }
     if (given.containsKey("--output")) {
       String file = given.get("--output");

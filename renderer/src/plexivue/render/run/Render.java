@@ -15,6 +15,7 @@ import plexivue.render.picture.CountsFile;
 import plexivue.render.picture.Options;
 import plexivue.render.picture.Pictures;
 import plexivue.render.view.Cap;
+import plexivue.render.view.FractalMap;
 import plexivue.render.view.Job;
 import plexivue.render.view.View;
 
@@ -46,7 +47,7 @@ public final class Render {
         !toStandardOutput && java.nio.file.Files.exists(output));
     int[] counts;
     try {
-      counts = Renderer.render(job, options.threads, progress);
+      counts = Renderer.render(job, options.threads, progress, options.engine, null);
       // A band cannot see the whole picture's counts: its automatic cap is the start alone.
       if (band == null && options.capRaises) {
         PrintStream said = out;
@@ -54,7 +55,7 @@ public final class Render {
           said.println("  cap raised from " + from + " to " + to + ": " + n
               + (n == 1 ? " sample" : " samples") + " at the cap computed again");
           said.flush();
-        }));
+        }, options.engine, null));
         job = options.job;
       }
     } catch (InterruptedException e) {
@@ -108,6 +109,18 @@ public final class Render {
       out.println("wrote " + options.counts.toAbsolutePath().normalize());
     }
     return ExitStatus.OK;
+  }
+
+  /** Why the options' map or engine cannot compute here, in one line; null when they can. */
+  public static String unavailable(Options options) {
+    FractalMap map = options.job.map;
+    String why = map.probe();
+    if (why != null) return "map " + map.shortName + " is not available: " + why;
+    why = options.engine.probe();
+    if (why != null) {
+      return "the row engine is not available: " + why + " (--engine host computes without it)";
+    }
+    return null;
   }
 
   /** The job as the console shows it before rendering. */

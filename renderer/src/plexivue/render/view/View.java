@@ -76,10 +76,23 @@ public final class View {
 
   /** log2 of a positive decimal, to double accuracy, for any exponent. */
   public static double log2(BigDecimal x) {
+    return log2(x, false);
+  }
+
+  /** The same in StrictMath: the same bits on every platform. */
+  public static double strictLog2(BigDecimal x) {
+    return log2(x, true);
+  }
+
+  private static double log2(BigDecimal x, boolean strict) {
     if (x.signum() <= 0) throw new IllegalArgumentException("log2 of " + x);
     BigInteger unscaled = x.unscaledValue();
     int shift = Math.max(0, unscaled.bitLength() - 62);
     double lead = unscaled.shiftRight(shift).doubleValue();
+    if (strict) {
+      return StrictMath.log(lead) / StrictMath.log(2) + shift
+          - x.scale() * (StrictMath.log(10) / StrictMath.log(2));
+    }
     return Math.log(lead) / Math.log(2) + shift - x.scale() * (Math.log(10) / Math.log(2));
   }
 }

@@ -1,5 +1,6 @@
 package plexivue.render.cli;
 
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
@@ -24,6 +25,7 @@ import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.ValueSource;
 import plexivue.render.compute.Memory;
 import plexivue.render.picture.Options;
+import plexivue.render.run.Tiles;
 import plexivue.render.view.FractalMap;
 import plexivue.render.view.Precision;
 import plexivue.render.view.View;
@@ -67,6 +69,7 @@ public class MainTest {
     "--precision 1                   | outside 2..",
     "--precision lots                | not a whole number",
     "--threads 0                     | outside 1..",
+    "--engine gpu                    | --engine must be rows or host, not gpu",
     "--plane w                       | must be c or z",
     "--axes 0,2                      | outside 0..1",
     "--map mandelbrotqtn --axes 2,2  | two different",
@@ -183,6 +186,60 @@ public class MainTest {
     } catch (java.io.IOException e) {
       throw new java.io.UncheckedIOException(e);
     }
+  }
+
+  @Test
+  void theHostEngineNeedsNoRowEngineAndGivesTheSamePicture() throws Exception {
+    // Every library of the build but the row engine's.
+    Path libraries = Files.createDirectory(dir.resolve("libraries"));
+    try (Stream<Path> built = Files.list(Path.of(System.getProperty(LIBRARY_PATH)))) {
+      for (Path lib : built.filter(f -> !f.getFileName().toString().contains("rowengine")).toList()) {
+        Files.createSymbolicLink(libraries.resolve(lib.getFileName()), lib);
+      }
+    }
+    Path refused = dir.resolve("refused.png");
+    Run r = runJar(libraries, "--size", "8x6", "-o", refused.toString());
+    assertEquals(1, r.status(), r.err());
+    assertOneLine(r.err(), "the row engine is not available: ");
+    assertTrue(r.err().contains("(--engine host computes without it)"), r.err());
+    assertFalse(Files.exists(refused));
+
+    // A picture, a sequence and a band, each through its own front end.
+    Path host = dir.resolve("host.png");
+    String frames = dir.resolve("f-%d.png").toString();
+    Path band = Tiles.file(dir.resolve("poster.png"), Tiles.band(1, 2, 6));
+    String[][] runs = {
+      {"--size", "8x6", "-o", host.toString()},
+      {"--size", "8x6", "--frames", "2", "--zoom-to", "1", "-o", frames},
+      {"--size", "8x6", "--tile", "1/2", "-o", dir.resolve("poster.png").toString()},
+    };
+    for (String[] args : runs) {
+      List<String> withHost = new ArrayList<>(List.of(args));
+      withHost.addAll(List.of("--engine", "host"));
+      Run h = runJar(libraries, withHost.toArray(new String[0]));
+      assertEquals(0, h.status(), h.err());
+    }
+    assertTrue(Files.exists(dir.resolve("f-1.png")) && Files.exists(band));
+    // The engine is not part of the picture: the row engine writes the same bytes.
+    Path rows = dir.resolve("rows.png");
+    assertEquals(0, run("--size", "8x6", "-o", rows.toString()).status());
+    assertArrayEquals(Files.readAllBytes(host), Files.readAllBytes(rows));
+  }
+
+  private static final String LIBRARY_PATH = plexivue.FractalLoops.NativeLibrary.PATH_PROPERTY;
+
+  // The renderer's jar in a JVM of its own, loading the libraries of a folder.
+  private Run runJar(Path libraries, String... args) throws Exception {
+    String java = System.getProperty("java.home") + File.separator + "bin" + File.separator + "java";
+    List<String> command = new ArrayList<>(List.of(java, "-Djava.awt.headless=true",
+        "-D" + LIBRARY_PATH + "=" + libraries, "-jar", System.getProperty("pv.render.jar")));
+    command.addAll(List.of(args));
+    Process p = new ProcessBuilder(command).directory(dir.toFile()).start();
+    p.getOutputStream().close();
+    CompletableFuture<byte[]> out = CompletableFuture.supplyAsync(() -> readAll(p.getInputStream()));
+    String err = new String(p.getErrorStream().readAllBytes(), StandardCharsets.UTF_8);
+    assertTrue(p.waitFor(120, TimeUnit.SECONDS));
+    return new Run(p.exitValue(), new String(out.get(), StandardCharsets.UTF_8), err);
   }
 
   @Test
