@@ -2,8 +2,8 @@
 # The row engine against the host path, for bench/run (and runnable alone once BUILD is
 # built):
 #   bench/engine.sh BUILD RESULTS [PIN...]
-# On four views (the default at 1600x1200, the README's deep zoom at 127 bits, and views at
-# width 1e-50 and 1e-100 on a boundary point), one JVM of plexivue.render.compute.EngineBench
+# On six views (the default at 1600x1200, the README's deep zoom at 127 bits, and views at
+# width 1e-50 and 1e-100 on a boundary point, at the automatic cap and at cap 100), one JVM of plexivue.render.compute.EngineBench
 # per view, which warms up and then times, in rotating order, the host path, the row engine
 # and the row engine with the escape detail, comparing every count; then ./render once with
 # each engine, whose pictures must be the same bytes. Writes RESULTS/engine.tsv, lines:
@@ -30,10 +30,12 @@ tsv="$results/engine.tsv"
 declare -A views=(
   [default]="--size 1600x1200"
   [deep]="--centre -0.10109636384562216,0.95628651080914 --width 1e-13 --iterations 2000"
-  [1e-50]="--centre $centre --width 1e-50 --size 320x240 --iterations 3000"
-  [1e-100]="--centre $centre --width 1e-100 --size 320x240 --iterations 3000"
+  [1e-50]="--centre $centre --width 1e-50 --size 320x240 --iterations auto"
+  [1e-100]="--centre $centre --width 1e-100 --size 320x240 --iterations auto"
+  [1e-50-short]="--centre $centre --width 1e-50 --size 320x240 --iterations 100"
+  [1e-100-short]="--centre $centre --width 1e-100 --size 320x240 --iterations 100"
 )
-for view in default deep 1e-50 1e-100; do
+for view in default deep 1e-50 1e-100 1e-50-short 1e-100-short; do
   # shellcheck disable=SC2206
   args=(${views[$view]})
   printf 'args\t%s\t%s\n' "$view" "$(sed 's/--centre [^ ]\{60\}[^ ]*/--centre (boundary point)/' <<<"${views[$view]}")" >>"$tsv"

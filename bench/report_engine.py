@@ -6,11 +6,14 @@ import os
 import sys
 from collections import defaultdict
 
+# view: (label, bits, goal or None)
 VIEWS = {
     "default": ("the default view, 1600×1200, cap 500", "53", 1.5),
     "deep": ("the README's deep zoom, 800×600, cap 2000", "127", 1.1),
-    "1e-50": ("width 1e-50 on a boundary point, 320×240, cap 3000", "≈200", 1.2),
-    "1e-100": ("width 1e-100 on a boundary point, 320×240, cap 3000", "≈370", 1.2),
+    "1e-50": ("width 1e-50 on a boundary point, 320×240, automatic cap", "256", 1.2),
+    "1e-100": ("width 1e-100 on a boundary point, 320×240, automatic cap", "384", 1.2),
+    "1e-50-short": ("the same at width 1e-50, cap 100", "256", None),
+    "1e-100-short": ("the same at width 1e-100, cap 100", "384", None),
 }
 
 
@@ -70,6 +73,8 @@ def section(res, w, table):
                      f"{det / 1e6:.3f}" if det else "–",
                      f"{eng / det:.2f}×" if det else "–",
                      "yes" if same else "**no**", v["png"]])
+        if goal is None:
+            continue
         met = eng / host >= goal and same and v["png"] == "yes"
         summary.append(f"- Row engine ÷ host path ≥ {goal:g}× on {label}, identical: "
                        + ("**met**" if met else "**not met**")
@@ -79,6 +84,11 @@ def section(res, w, table):
     w(table(["view", "bits", "host, Mpoints/s", "rows, Mpoints/s", "rows ÷ host",
              "rows + detail, Mpoints/s", "detail's cost", "counts the same", "PNG the same"],
             rows) + "\n")
+    w("\nWhat the row engine saves is a pixel's fixed cost: the JNI call with its strings and "
+      "the parsing of its two coordinates (long decimals at depth); the passes cost the same on "
+      "both engines, since they are the same code. So the gain is largest where the passes are "
+      "few, and at depth it shrinks as the orbits lengthen: the views at cap 100 show the fixed "
+      "cost alone.\n")
     w("\nThe detail's cost is the time with it ÷ the time without it. The views' options: "
       + "; ".join(f"{k}: `{views[k]['args']}`" for k in VIEWS if k in views and views[k]["args"])
       + ".\n")
