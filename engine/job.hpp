@@ -26,9 +26,10 @@
 //   is redone by the library's own MPFR call on the strings (run_mpfr),
 //   which redoes it in the widest range.
 // The floating-point state is the one each library call makes: a block on
-// the hardware path runs inside one FpState, with its flags cleared before
-// every pixel (a fresh FpState differs in nothing else), and every block
-// inside one MpfrEnvironment, the MPFR flags cleared before every pixel.
+// the hardware path runs inside one FpState, no fault flag raised when a
+// pixel starts (a fresh FpState differs only in flags that decide nothing),
+// and every block inside one MpfrEnvironment, the MPFR flags cleared before
+// every pixel.
 #pragma once
 
 #include <mpfr.h>
@@ -265,7 +266,10 @@ class KernelJob final : public Job {
       bool taken = true;
       for (std::size_t i = 0; i < S; ++i) taken = taken && taken_[at[i]] != 0;
       if (taken) {
-        if constexpr (kIsHardware<Fast>) FpState::clear(kX87);
+        // Clearing costs more than looking: only a raised fault flag is cleared.
+        if constexpr (kIsHardware<Fast>) {
+          if (FpState::raised(kX87)) FpState::clear(kX87);
+        }
         A a(precision_);
         const Copy<decltype(fast_)> load{fast_, at};
         if (const auto count = compute_with<K, DetectCycles>(a, load, maxIterations, o)) {

@@ -4,16 +4,20 @@
 // mode in SSE, in the x87 unit and in both, x87 precision control at 24 and
 // 53 bits, flush to zero, and flags raised in both units; on 64-bit ARM,
 // under every rounding mode of FPCR, with flush-to-zero, default-NaN or
-// both, and flags raised in FPSR.
+// both, and flags raised in FPSR. The row engine too, its detail included.
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "kernels/quaternion/mandelcubeqtnexactbound.hpp"
+#if PV_TEST_ROW_ENGINE
+#include "engine/kernels.hpp"
+#endif
 #include "support/kernel_registry.hpp"
 #include "test_support.hpp"
 
@@ -236,6 +240,51 @@ TEST(CallerState, NeitherChangesACountNorIsChanged) {
     }
   }
 }
+
+#if PV_TEST_ROW_ENGINE
+// The row engine the same way, each call a job of one pixel whose column and
+// row strings are the call's first two (z0 and z1): its count and its escape
+// detail, bit for bit, are those of the default state, and the caller's
+// words come back exactly.
+TEST(CallerState, TheRowEngineNeitherChangesACountOrADetailNorIsChanged) {
+  const BoundFixture bound = bound_between_modes();
+  const std::vector<CallerState> states = caller_states();
+  struct Precision { int bits; Count cap; };
+  const Precision precisions[] = {{53, 3000}, {64, 3000}, {128, 1000}, {1100, 150}};
+  const std::int32_t zero = 0;
+  for (const KernelEntry& k : kKernels) {
+    for (const Precision& prec : precisions) {
+      for (const std::vector<std::string>& text : points(k, prec.bits, bound)) {
+        const rows::JobSpec spec{text, 0, 1, {text[0]}, {text[1]}, prec.bits};
+        std::fesetenv(FE_DFL_ENV);
+        std::vector<const char*> ptrs;
+        for (const std::string& s : text) ptrs.push_back(s.c_str());
+        const Count expected =
+            test::captured([&] { return k.run_mpfr(ptrs.data(), prec.cap, prec.bits); }).first;
+        std::string error;
+        const auto job = rows::open(k.tag, spec, &error);
+        ASSERT_TRUE(job) << error;
+        double want[kDetailStride];
+        Count count = 0;
+        job->run(&zero, &zero, 1, prec.cap, &count, want);
+        for (const CallerState& state : states) {
+          double got[kDetailStride];
+          state.words.load();
+          const FpWords before = FpWords::now();
+          job->run(&zero, &zero, 1, prec.cap, &count, got);
+          const FpWords after = FpWords::now();
+          std::fesetenv(FE_DFL_ENV);
+          const std::string where = std::string(k.tag) + " " + std::to_string(prec.bits) +
+                                    " bits, " + state.name + ", " + text[0] + " " + text[1];
+          EXPECT_EQ(count, expected) << where;
+          EXPECT_EQ(std::memcmp(got, want, sizeof got), 0) << where << ": the detail";
+          EXPECT_TRUE(before == after) << where << ": " << before.text() << " / " << after.text();
+        }
+      }
+    }
+  }
+}
+#endif
 
 // The fixtures do what they are for: one ulp of the conversion, and the
 // rounding mode of the exact cubic bound, each change a count.
