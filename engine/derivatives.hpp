@@ -221,29 +221,18 @@ struct Running {
 
 }  // namespace derivative
 
-template <>
-struct Derivative<MandelbrotQtn> : derivative::Running<2, false> {
-  template <class KA, class A> void start(KA&, A&, bool onC) { reset(onC); }
-  template <class KA, class A> void update(KA& k, A& a) { advance(a.get_d(k.normSq)); }
+// The maps whose norm is the four-component base's: the running derivative
+// from its squared norm of the pass.
+template <int Degree>
+struct FourComponentRunning : derivative::Running<Degree, false> {
+  template <class KA, class A> void start(KA&, A&, bool onC) { this->reset(onC); }
+  template <class KA, class A> void update(KA& k, A& a) { this->advance(a.get_d(k.normSq)); }
 };
 
-template <>
-struct Derivative<LoopTetra2Qtn> : derivative::Running<2, false> {
-  template <class KA, class A> void start(KA&, A&, bool onC) { reset(onC); }
-  template <class KA, class A> void update(KA& k, A& a) { advance(a.get_d(k.normSq)); }
-};
-
-template <>
-struct Derivative<MandelcubeQtn> : derivative::Running<3, false> {
-  template <class KA, class A> void start(KA&, A&, bool onC) { reset(onC); }
-  template <class KA, class A> void update(KA& k, A& a) { advance(a.get_d(k.normSq)); }
-};
-
-template <>
-struct Derivative<MandelcubeQtnExactBound> : derivative::Running<3, false> {
-  template <class KA, class A> void start(KA&, A&, bool onC) { reset(onC); }
-  template <class KA, class A> void update(KA& k, A& a) { advance(a.get_d(k.normSq)); }
-};
+template <> struct Derivative<MandelbrotQtn> : FourComponentRunning<2> {};
+template <> struct Derivative<LoopTetra2Qtn> : FourComponentRunning<2> {};
+template <> struct Derivative<MandelcubeQtn> : FourComponentRunning<3> {};
+template <> struct Derivative<MandelcubeQtnExactBound> : FourComponentRunning<3> {};
 
 template <>
 struct Derivative<PhoenixQtn> : derivative::Running<2, true> {

@@ -130,20 +130,20 @@ JNIEXPORT jlong JNICALL Java_plexivue_render_compute_NativeRows_open(
     if (chars == nullptr) return;
     const std::string name(chars);
     env->ReleaseStringUTFChars(tag, chars);
-    pv::rows::JobSpec spec;
-    if (!read_strings(env, arguments, "arguments", spec.arguments) ||
-        !read_strings(env, columns, "columns", spec.columns) ||
-        !read_strings(env, rows, "rows", spec.rows)) {
+    pv::rows::JobRequest request;
+    if (!read_strings(env, arguments, "arguments", request.arguments) ||
+        !read_strings(env, columns, "columns", request.columns) ||
+        !read_strings(env, rows, "rows", request.rows)) {
       return;
     }
     if (across < 0 || up < 0) {
       return raise(env, "java/lang/IllegalArgumentException", "negative parameter index");
     }
-    spec.across = static_cast<std::size_t>(across);
-    spec.up = static_cast<std::size_t>(up);
-    spec.precisionBits = precisionBits;
+    request.across = static_cast<std::size_t>(across);
+    request.up = static_cast<std::size_t>(up);
+    request.precisionBits = precisionBits;
     std::string error;
-    std::unique_ptr<Job> job = pv::rows::open(name, std::move(spec), &error);
+    std::unique_ptr<Job> job = pv::rows::open(name, std::move(request), &error);
     if (!job) return raise(env, "java/lang/IllegalArgumentException", error);
     id = jobs().add(std::move(job));
   });

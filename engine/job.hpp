@@ -52,7 +52,7 @@ namespace pv::rows {
 // parameters, in its argument order, as a library call would get them; the
 // entries at across and up are not read: each pixel's column string goes to
 // parameter across and its row string to parameter up.
-struct JobSpec {
+struct JobRequest {
   std::vector<std::string> arguments;
   std::size_t across = 0;
   std::size_t up = 1;
@@ -119,16 +119,16 @@ class KernelJob final : public Job {
   using Inputs = std::array<std::size_t, S>;
 
  public:
-  explicit KernelJob(JobSpec spec)
-      : spec_(std::move(spec)),
-        precision_(spec_.precisionBits),
-        cPlane_(spec_.across >= kEscapeComponents),
+  explicit KernelJob(JobRequest request)
+      : request_(std::move(request)),
+        precision_(request_.precisionBits),
+        cPlane_(request_.across >= kEscapeComponents),
         mpfr_(precisionOk() ? precision_ : MPFR_PREC_MIN, count()) {
     text_.reserve(count());
-    for (const std::string& s : spec_.arguments) text_.push_back(s.c_str());
-    for (const std::string& s : spec_.columns) text_.push_back(s.c_str());
-    for (const std::string& s : spec_.rows) text_.push_back(s.c_str());
-    if (const Message bad = precision_error(spec_.precisionBits); !bad.empty()) {
+    for (const std::string& s : request_.arguments) text_.push_back(s.c_str());
+    for (const std::string& s : request_.columns) text_.push_back(s.c_str());
+    for (const std::string& s : request_.rows) text_.push_back(s.c_str());
+    if (const Message bad = precision_error(request_.precisionBits); !bad.empty()) {
       report_runtime_error(bad.text);
       badPrecision_ = true;
       return;
@@ -137,8 +137,8 @@ class KernelJob final : public Job {
     if constexpr (kHasFast) parse_fast();
   }
 
-  std::size_t width() const override { return spec_.columns.size(); }
-  std::size_t height() const override { return spec_.rows.size(); }
+  std::size_t width() const override { return request_.columns.size(); }
+  std::size_t height() const override { return request_.rows.size(); }
 
   void run(const std::int32_t* rows, const std::int32_t* cols, std::size_t n, Count maxIterations,
            Count* counts, double* detail) const override {
@@ -165,15 +165,15 @@ class KernelJob final : public Job {
   static constexpr std::size_t kEscapeComponents = S <= 6 ? 2 : 4;
   static constexpr bool kX87 = kIsHardware<Fast> && sizeof(Num<Fast>) > sizeof(double);
 
-  bool precisionOk() const { return precision_error(spec_.precisionBits).empty(); }
-  std::size_t count() const { return S + spec_.columns.size() + spec_.rows.size(); }
+  bool precisionOk() const { return precision_error(request_.precisionBits).empty(); }
+  std::size_t count() const { return S + request_.columns.size() + request_.rows.size(); }
 
   // Value i of the flat list: the fixed arguments, then the columns, then the rows.
   Inputs inputs(std::size_t row, std::size_t col) const {
     Inputs at;
     for (std::size_t i = 0; i < S; ++i) at[i] = i;
-    at[spec_.across] = S + col;
-    at[spec_.up] = S + spec_.columns.size() + row;
+    at[request_.across] = S + col;
+    at[request_.up] = S + request_.columns.size() + row;
     return at;
   }
 
@@ -184,14 +184,14 @@ class KernelJob final : public Job {
     const MpfrEnvironment environment;
     status_.resize(count());
     for (std::size_t i = 0; i < count(); ++i) {
-      if (i < S && (i == spec_.across || i == spec_.up)) {
+      if (i < S && (i == request_.across || i == request_.up)) {
         status_[i] = Parse::kDirect;  // never read
         continue;
       }
       mpfr_clear_flags();
       if (!Mpfr::parse(mpfr_[i], text_[i])) {
         status_[i] = Parse::kError;
-        const std::size_t parameter = i < S ? i : i < S + width() ? spec_.across : spec_.up;
+        const std::size_t parameter = i < S ? i : i < S + width() ? request_.across : request_.up;
         report_runtime_error(parse_error(text_[i], K<Mpfr>::kParams[parameter]).what());
       } else {
         status_[i] = mpfr_overflow_p() ? Parse::kThroughStrings : Parse::kDirect;
@@ -206,7 +206,7 @@ class KernelJob final : public Job {
     taken_.assign(count(), 0);
     const auto parse_all = [&] {
       for (std::size_t i = 0; i < count(); ++i) {
-        if (i < S && (i == spec_.across || i == spec_.up)) continue;
+        if (i < S && (i == request_.across || i == request_.up)) continue;
         if constexpr (kIsHardware<Fast>) FpState::clear(kX87);
         Fast a(precision_);
         taken_[i] = a.parse(fast_[i], text_[i]) && !a.fault();
@@ -288,7 +288,7 @@ class KernelJob final : public Job {
     return run_mpfr<K, DetectCycles>(text, maxIterations, precision_, o);
   }
 
-  JobSpec spec_;
+  JobRequest request_;
   mpfr_prec_t precision_;
   bool cPlane_;
   bool badPrecision_ = false;
@@ -301,17 +301,17 @@ class KernelJob final : public Job {
 };
 
 // The job of kernel K, in the arithmetic that its library call would try
-// first at the spec's precision.
+// first at the request's precision.
 template <template <class> class K>
-std::unique_ptr<Job> open_job(JobSpec spec) {
+std::unique_ptr<Job> open_job(JobRequest request) {
   constexpr bool detect = kDetectCycles;
-  const std::int32_t bits = spec.precisionBits;
+  const std::int32_t bits = request.precisionBits;
   if constexpr (kHardwareArithmetic) {
     if (FpState::faithful()) {
-      if (bits == 53) return std::make_unique<KernelJob<K, detect, Hardware<double>>>(std::move(spec));
+      if (bits == 53) return std::make_unique<KernelJob<K, detect, Hardware<double>>>(std::move(request));
       if constexpr (kHardwareLongDouble) {
         if (bits == 64) {
-          return std::make_unique<KernelJob<K, detect, Hardware<long double>>>(std::move(spec));
+          return std::make_unique<KernelJob<K, detect, Hardware<long double>>>(std::move(request));
         }
       }
     }
@@ -320,11 +320,11 @@ std::unique_ptr<Job> open_job(JobSpec spec) {
     if (bits >= fw::kMinPrecision && bits <= fw::kMaxPrecision) {
       return fw::with_limbs(bits, [&](auto limbs) -> std::unique_ptr<Job> {
         return std::make_unique<KernelJob<K, detect, FixedWidth<decltype(limbs)::value>>>(
-            std::move(spec));
+            std::move(request));
       });
     }
   }
-  return std::make_unique<KernelJob<K, detect, Mpfr>>(std::move(spec));
+  return std::make_unique<KernelJob<K, detect, Mpfr>>(std::move(request));
 }
 
 }  // namespace pv::rows

@@ -5,19 +5,19 @@
 
 namespace pv::rows {
 
-std::unique_ptr<Job> open(const std::string& tag, JobSpec spec, std::string* error) {
+std::unique_ptr<Job> open(const std::string& tag, JobRequest request, std::string* error) {
   for (const JobKernel& k : kJobKernels) {
     if (tag != k.tag) continue;
     const std::size_t n = k.components;
-    if (spec.arguments.size() != k.strings) {
+    if (request.arguments.size() != k.strings) {
       *error = tag + " takes " + std::to_string(k.strings) + " strings, not " +
-               std::to_string(spec.arguments.size());
-    } else if (spec.across >= 2 * n || spec.up >= 2 * n || spec.across == spec.up ||
-               (spec.across < n) != (spec.up < n)) {
-      *error = "parameters " + std::to_string(spec.across) + " and " + std::to_string(spec.up) +
+               std::to_string(request.arguments.size());
+    } else if (request.across >= 2 * n || request.up >= 2 * n || request.across == request.up ||
+               (request.across < n) != (request.up < n)) {
+      *error = "parameters " + std::to_string(request.across) + " and " + std::to_string(request.up) +
                " are not two components of z or two of c of " + tag;
     } else {
-      return k.open(std::move(spec));
+      return k.open(std::move(request));
     }
     return nullptr;
   }

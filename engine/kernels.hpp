@@ -12,7 +12,7 @@
 
 namespace pv::rows {
 
-#define PV_DECLARE_JOB(K) extern template std::unique_ptr<Job> open_job<K>(JobSpec);
+#define PV_DECLARE_JOB(K) extern template std::unique_ptr<Job> open_job<K>(JobRequest);
 PV_KERNEL_TYPES(PV_DECLARE_JOB)
 #undef PV_DECLARE_JOB
 
@@ -20,7 +20,7 @@ struct JobKernel {
   const char* tag;
   std::size_t strings;     // number of string parameters: 4, 6, 8 or 12
   std::size_t components;  // of z and of c: 2 or 4
-  std::unique_ptr<Job> (*open)(JobSpec);
+  std::unique_ptr<Job> (*open)(JobRequest);
 };
 
 template <template <class> class K>
@@ -31,8 +31,8 @@ constexpr JobKernel entry(const char* tag) {
 inline constexpr JobKernel kJobKernels[] = {PV_KERNEL_ENTRIES};
 
 // The job of the kernel with this tag; null, with why in *error, when there
-// is no such kernel, the spec has not one string per parameter, or the
+// is no such kernel, the request has not one string per parameter, or the
 // parameters across and up are not two components of z or two of c.
-std::unique_ptr<Job> open(const std::string& tag, JobSpec spec, std::string* error);
+std::unique_ptr<Job> open(const std::string& tag, JobRequest request, std::string* error);
 
 }  // namespace pv::rows

@@ -20,6 +20,18 @@
 
 namespace pv {
 
+// 2^k as a double for any k: exact from 2^−1074 to 2^1023 (subnormal below
+// 2^−1022), 0 below and +inf above.
+inline double power_of_two(std::int64_t k) {
+  if (k > 1023) return std::numeric_limits<double>::infinity();
+  if (k < -1074) return 0;
+  const std::uint64_t bits = k >= -1022 ? static_cast<std::uint64_t>(k + 1023) << 52
+                                        : std::uint64_t{1} << (k + 1074);
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
 struct WideNum {
   double m = 0;
   std::int64_t e = 0;
@@ -63,23 +75,16 @@ class WideArith {
   static double get_d(const Num& a) {
     if (!regular(a)) return a.m;
     if (a.e > 1023) return a.m * std::numeric_limits<double>::infinity();
-    if (a.e >= -1022) return a.m * power_of_two(static_cast<int>(a.e));
+    if (a.e >= -1022) return a.m * power_of_two(a.e);
     return scaled(a.m, a.e);
   }
 
-  // 2^k as a double, for −1022 ≤ k ≤ 1023, exactly.
-  static double power_of_two(int k) {
-    const std::uint64_t bits = static_cast<std::uint64_t>(k + 1023) << 52;
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-  }
   // m·2^k for |m| < 2 and k ≤ 0: exact down to the smallest normal number,
   // below it rounded once to nearest, and 0 far below.
   static double scaled(double m, std::int64_t k) {
-    if (k >= -1022) return m * power_of_two(static_cast<int>(k));
+    if (k >= -1022) return m * power_of_two(k);
     if (k < -1080) return m * 0.0;
-    return (m * power_of_two(-1022)) * power_of_two(static_cast<int>(k + 1022));
+    return (m * power_of_two(-1022)) * power_of_two(k + 1022);
   }
 
   static void copy(Num& x, const Num& a) { x = a; }
@@ -135,7 +140,7 @@ class WideArith {
     if (a.e < b.e) std::swap(a, b);
     const std::int64_t d = a.e - b.e;
     if (d > 64) return a;
-    return make(a.m + b.m * power_of_two(static_cast<int>(-d)), a.e);
+    return make(a.m + b.m * power_of_two(-d), a.e);
   }
 };
 
@@ -145,18 +150,6 @@ inline WideNum to_wide(A& a, const X& x) {
   long e = 0;
   const double d = a.get_d_2exp(x, &e);
   return WideArith::from_2exp(d, e);
-}
-
-// 2^k as a double for any k: exact from 2^−1074 to 2^1023 (subnormal below
-// 2^−1022), 0 below and +inf above.
-inline double power_of_two(std::int64_t k) {
-  if (k > 1023) return std::numeric_limits<double>::infinity();
-  if (k < -1074) return 0;
-  const std::uint64_t bits = k >= -1022 ? static_cast<std::uint64_t>(k + 1023) << 52
-                                        : std::uint64_t{1} << (k + 1074);
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
 }
 
 // Plain IEEE double, each operation rounded to nearest: the arithmetic the

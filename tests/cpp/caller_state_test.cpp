@@ -255,14 +255,14 @@ TEST(CallerState, TheRowEngineNeitherChangesACountOrADetailNorIsChanged) {
   for (const KernelEntry& k : kKernels) {
     for (const Precision& prec : precisions) {
       for (const std::vector<std::string>& text : points(k, prec.bits, bound)) {
-        const rows::JobSpec spec{text, 0, 1, {text[0]}, {text[1]}, prec.bits};
+        const rows::JobRequest request{text, 0, 1, {text[0]}, {text[1]}, prec.bits};
         std::fesetenv(FE_DFL_ENV);
         std::vector<const char*> ptrs;
         for (const std::string& s : text) ptrs.push_back(s.c_str());
         const Count expected =
             test::captured([&] { return k.run_mpfr(ptrs.data(), prec.cap, prec.bits); }).first;
         std::string error;
-        const auto job = rows::open(k.tag, spec, &error);
+        const auto job = rows::open(k.tag, request, &error);
         ASSERT_TRUE(job) << error;
         double want[kDetailStride];
         Count count = 0;

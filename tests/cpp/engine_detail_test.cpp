@@ -49,9 +49,9 @@ struct Pixel {
 };
 
 Pixel run_pixel(const Reference& r, int precision, Count cap) {
-  rows::JobSpec spec{r.arguments, r.across, r.up, {r.column}, {r.row}, precision};
+  rows::JobRequest request{r.arguments, r.across, r.up, {r.column}, {r.row}, precision};
   std::string error;
-  const auto job = rows::open(r.tag, spec, &error);
+  const auto job = rows::open(r.tag, request, &error);
   Pixel p;
   if (!job) {
     ADD_FAILURE() << r.tag << ": " << error;

@@ -17,18 +17,18 @@ int main() {
   for (const rows::JobKernel& k : rows::kJobKernels) {
     for (const bool cPlane : {true, false}) {
       for (const int bits : {53, 64, 127, 300}) {
-        rows::JobSpec spec;
-        spec.arguments.assign(k.strings, "0");
-        if (!cPlane) spec.arguments[k.components] = "-0.8", spec.arguments[k.components + 1] = "0.156";
-        if (k.strings == 6 || k.strings == 12) spec.arguments[2 * k.components] = "-0.5";
-        if (k.components == 4) spec.arguments[cPlane ? 2 : 6] = "0.05";
-        spec.across = cPlane ? k.components : 0;
-        spec.up = spec.across + 1;
-        spec.columns = xs;
-        spec.rows = ys;
-        spec.precisionBits = bits;
+        rows::JobRequest request;
+        request.arguments.assign(k.strings, "0");
+        if (!cPlane) request.arguments[k.components] = "-0.8", request.arguments[k.components + 1] = "0.156";
+        if (k.strings == 6 || k.strings == 12) request.arguments[2 * k.components] = "-0.5";
+        if (k.components == 4) request.arguments[cPlane ? 2 : 6] = "0.05";
+        request.across = cPlane ? k.components : 0;
+        request.up = request.across + 1;
+        request.columns = xs;
+        request.rows = ys;
+        request.precisionBits = bits;
         std::string error;
-        const auto job = rows::open(k.tag, spec, &error);
+        const auto job = rows::open(k.tag, request, &error);
         if (!job) {
           std::printf("%s: %s\n", k.tag, error.c_str());
           return 1;

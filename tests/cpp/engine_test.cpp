@@ -84,22 +84,22 @@ struct Both {
 
 Both compute(const KernelEntry& k, const View& v, int precision, Count cap, int w = 8,
              int h = 6) {
-  rows::JobSpec spec;
-  spec.arguments = v.fixed;
+  rows::JobRequest request;
+  request.arguments = v.fixed;
   const std::size_t n = k.strings <= 6 ? 2 : 4;
-  spec.across = v.cPlane ? n : 0;
-  spec.up = spec.across + 1;
-  spec.columns = axis(v.cx, v.width, w, precision, 1);
-  spec.rows = axis(v.cy, v.width, h, precision, -1);
-  spec.precisionBits = precision;
+  request.across = v.cPlane ? n : 0;
+  request.up = request.across + 1;
+  request.columns = axis(v.cx, v.width, w, precision, 1);
+  request.rows = axis(v.cy, v.width, h, precision, -1);
+  request.precisionBits = precision;
   Both out;
   std::vector<std::int32_t> rs, cs;
   for (int r = 0; r < h; ++r) {
     for (int c = 0; c < w; ++c) {
       std::vector<const char*> text;
-      for (const std::string& s : spec.arguments) text.push_back(s.c_str());
-      text[spec.across] = spec.columns[c].c_str();
-      text[spec.up] = spec.rows[r].c_str();
+      for (const std::string& s : request.arguments) text.push_back(s.c_str());
+      text[request.across] = request.columns[c].c_str();
+      text[request.up] = request.rows[r].c_str();
       out.library.push_back(k.run_detecting(text.data(), cap, precision));
       out.exhaustive.push_back(k.run_exhaustive(text.data(), cap, precision));
       rs.push_back(r);
@@ -107,7 +107,7 @@ Both compute(const KernelEntry& k, const View& v, int precision, Count cap, int 
     }
   }
   std::string error;
-  const auto job = rows::open(k.tag, spec, &error);
+  const auto job = rows::open(k.tag, request, &error);
   EXPECT_TRUE(job) << error;
   if (!job) return out;
   out.engine.resize(rs.size());
@@ -170,31 +170,31 @@ TEST(RowEngine, PixelsTheHardwareDeclinesAreRedoneInMpfr) {
 TEST(RowEngine, StringsOutsideTheRangeOrNotNumbers) {
   const KernelEntry& k = kKernels[0];  // mandelbrot
   for (const int precision : {53, 200, 2000}) {
-    rows::JobSpec spec;
-    spec.arguments = {"0", "0", "x", "y"};
-    spec.across = 2;
-    spec.up = 3;
-    spec.columns = {"-0.5", "1e400000000", "0.25"};
-    spec.rows = {"0", "zz", "1e-400000000"};
-    spec.precisionBits = precision;
+    rows::JobRequest request;
+    request.arguments = {"0", "0", "x", "y"};
+    request.across = 2;
+    request.up = 3;
+    request.columns = {"-0.5", "1e400000000", "0.25"};
+    request.rows = {"0", "zz", "1e-400000000"};
+    request.precisionBits = precision;
     std::string error;
     const auto [job, printed] = [&] {
       testing::internal::CaptureStdout();
-      auto j = rows::open(k.tag, spec, &error);
+      auto j = rows::open(k.tag, request, &error);
       return std::make_pair(std::move(j), testing::internal::GetCapturedStdout());
     }();
     ASSERT_TRUE(job) << error;
     EXPECT_EQ(printed, "Caught an error: cIm is not a base-10 number: \"zz\"\n");
     for (std::int32_t r = 0; r < 3; ++r) {
       for (std::int32_t c = 0; c < 3; ++c) {
-        const char* text[] = {"0", "0", spec.columns[c].c_str(), spec.rows[r].c_str()};
+        const char* text[] = {"0", "0", request.columns[c].c_str(), request.rows[r].c_str()};
         const auto [expected, libraryOut] =
             test::captured([&] { return k.run(text, 50, precision); });
         Count got = 0;
         testing::internal::CaptureStdout();
         job->run(&r, &c, 1, 50, &got, nullptr);
         const std::string engineOut = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(got, expected) << spec.columns[c] << ", " << spec.rows[r] << " at " << precision;
+        EXPECT_EQ(got, expected) << request.columns[c] << ", " << request.rows[r] << " at " << precision;
         if (r != 1) {
           EXPECT_EQ(engineOut, libraryOut);
         }
@@ -204,10 +204,10 @@ TEST(RowEngine, StringsOutsideTheRangeOrNotNumbers) {
 }
 
 TEST(RowEngine, PrecisionOutsideTheAcceptedRangeGivesTheErrorCount) {
-  rows::JobSpec spec{{"0", "0", "0", "0"}, 2, 3, {"0.1"}, {"0.2"}, kMaxPrecision + 1};
+  rows::JobRequest request{{"0", "0", "0", "0"}, 2, 3, {"0.1"}, {"0.2"}, kMaxPrecision + 1};
   std::string error;
   testing::internal::CaptureStdout();
-  const auto job = rows::open("mandelbrot", spec, &error);
+  const auto job = rows::open("mandelbrot", request, &error);
   const std::string printed = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(job) << error;
   EXPECT_NE(printed.find("precisionBits"), std::string::npos);
@@ -221,17 +221,17 @@ TEST(RowEngine, PrecisionOutsideTheAcceptedRangeGivesTheErrorCount) {
 
 TEST(RowEngine, OpenRefusesWhatNoCallCouldTake) {
   std::string error;
-  const auto spec = [](std::vector<std::string> a, std::size_t across, std::size_t up) {
-    return rows::JobSpec{std::move(a), across, up, {"0"}, {"0"}, 53};
+  const auto request = [](std::vector<std::string> a, std::size_t across, std::size_t up) {
+    return rows::JobRequest{std::move(a), across, up, {"0"}, {"0"}, 53};
   };
-  EXPECT_FALSE(rows::open("nosuch", spec({"0", "0", "0", "0"}, 2, 3), &error));
+  EXPECT_FALSE(rows::open("nosuch", request({"0", "0", "0", "0"}, 2, 3), &error));
   EXPECT_EQ(error, "no kernel nosuch");
-  EXPECT_FALSE(rows::open("mandelbrot", spec({"0", "0", "0"}, 2, 3), &error));
+  EXPECT_FALSE(rows::open("mandelbrot", request({"0", "0", "0"}, 2, 3), &error));
   EXPECT_EQ(error, "mandelbrot takes 4 strings, not 3");
-  EXPECT_FALSE(rows::open("mandelbrot", spec({"0", "0", "0", "0"}, 2, 2), &error));
-  EXPECT_FALSE(rows::open("mandelbrot", spec({"0", "0", "0", "0"}, 1, 2), &error));
-  EXPECT_FALSE(rows::open("phoenix", spec({"0", "0", "0", "0", "0", "0"}, 4, 5), &error));
-  EXPECT_TRUE(rows::open("phoenix", spec({"0", "0", "0", "0", "0", "0"}, 1, 0), &error));
+  EXPECT_FALSE(rows::open("mandelbrot", request({"0", "0", "0", "0"}, 2, 2), &error));
+  EXPECT_FALSE(rows::open("mandelbrot", request({"0", "0", "0", "0"}, 1, 2), &error));
+  EXPECT_FALSE(rows::open("phoenix", request({"0", "0", "0", "0", "0", "0"}, 4, 5), &error));
+  EXPECT_TRUE(rows::open("phoenix", request({"0", "0", "0", "0", "0", "0"}, 1, 0), &error));
 }
 
 }  // namespace

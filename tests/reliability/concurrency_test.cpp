@@ -129,16 +129,16 @@ TEST(Concurrency, RowEngineJobsShareNothingButTheirParsedStrings) {
   std::vector<std::unique_ptr<rows::Job>> jobs;
   for (const rows::JobKernel& k : rows::kJobKernels) {
     for (const std::int32_t precision : {53, 64, 101, 300}) {
-      rows::JobSpec spec;
-      spec.arguments.assign(k.strings, "0");
-      if (k.strings == 6 || k.strings == 12) spec.arguments[2 * k.components] = "0.1";
-      spec.across = k.components;
-      spec.up = k.components + 1;
-      for (int i = 0; i < 8; ++i) spec.columns.push_back(std::to_string(-1.9 + 2.4 * i / 7.0));
-      for (int i = 0; i < 6; ++i) spec.rows.push_back(std::to_string(-1.1 + 2.2 * i / 5.0));
-      spec.precisionBits = precision;
+      rows::JobRequest request;
+      request.arguments.assign(k.strings, "0");
+      if (k.strings == 6 || k.strings == 12) request.arguments[2 * k.components] = "0.1";
+      request.across = k.components;
+      request.up = k.components + 1;
+      for (int i = 0; i < 8; ++i) request.columns.push_back(std::to_string(-1.9 + 2.4 * i / 7.0));
+      for (int i = 0; i < 6; ++i) request.rows.push_back(std::to_string(-1.1 + 2.2 * i / 5.0));
+      request.precisionBits = precision;
       std::string error;
-      jobs.push_back(rows::open(k.tag, spec, &error));
+      jobs.push_back(rows::open(k.tag, request, &error));
       ASSERT_TRUE(jobs.back()) << error;
     }
   }

@@ -8,7 +8,6 @@ import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
-import java.util.Locale;
 import java.util.concurrent.ExecutionException;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
@@ -86,23 +85,9 @@ public final class DoubleRender {
       System.err.println("DoubleRender: the renderer works at " + job.precision.bits
           + " bits, so its counts need not be those of double");
     }
-    // Warm-up: every side until each has run a few times and the JIT has compiled the loops.
-    long warmStart = System.nanoTime();
-    for (int n = 0; n < WARMUP_RENDERS || System.nanoTime() - warmStart < WARMUP_NS; n++) {
-      for (String side : SIDES) render(side, job, threads);
-    }
     long points = (long) job.view.pixelsWide * job.rowCount;
-    int[][] last = new int[SIDES.length][];
-    for (int round = 1; round <= rounds; round++) {
-      for (int k = 0; k < SIDES.length; k++) {
-        int s = (k + round) % SIDES.length;
-        long t0 = System.nanoTime();
-        last[s] = render(SIDES[s], job, threads);
-        double seconds = (System.nanoTime() - t0) / 1e9;
-        lines.add(String.format(Locale.ROOT, "%d\t%s\t%.0f\t%.6f", round, SIDES[s],
-            points / seconds, seconds));
-      }
-    }
+    int[][] last = Rounds.time(SIDES, points, rounds, WARMUP_RENDERS, WARMUP_NS,
+        side -> render(side, job, threads), lines);
     if (reference != null) {
       for (int s = 0; s < SIDES.length; s++) differences(SIDES[s], job, reference.counts(), last[s], lines);
     }

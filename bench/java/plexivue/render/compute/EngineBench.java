@@ -7,7 +7,6 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.Locale;
 import plexivue.render.picture.Options;
 import plexivue.render.view.Job;
 
@@ -52,23 +51,10 @@ public final class EngineBench {
       System.exit(2);
     }
     int threads = options.threads;
-    long warmStart = System.nanoTime();
-    for (int n = 0; n < WARMUP_RENDERS || System.nanoTime() - warmStart < WARMUP_NS; n++) {
-      for (String side : SIDES) render(side, job, threads);
-    }
     List<String> lines = new ArrayList<>();
     long points = (long) job.view.pixelsWide * job.rowCount;
-    int[][] last = new int[SIDES.length][];
-    for (int round = 1; round <= rounds; round++) {
-      for (int k = 0; k < SIDES.length; k++) {
-        int s = (k + round) % SIDES.length;
-        long t0 = System.nanoTime();
-        last[s] = render(SIDES[s], job, threads);
-        double seconds = (System.nanoTime() - t0) / 1e9;
-        lines.add(String.format(Locale.ROOT, "%d\t%s\t%.0f\t%.6f", round, SIDES[s],
-            points / seconds, seconds));
-      }
-    }
+    int[][] last = Rounds.time(SIDES, points, rounds, WARMUP_RENDERS, WARMUP_NS,
+        side -> render(side, job, threads), lines);
     for (int s = 1; s < SIDES.length; s++) {
       int differ = 0;
       for (int i = 0; i < last[0].length; i++) {
