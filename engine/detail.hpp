@@ -13,14 +13,23 @@
 //   n − log_d(log2|z_n| / 16) has no visible seam), or for at most
 //   kMaxContinuation passes.
 //
+// What is computed is chosen per job run (kDetail* flags): the continuation
+// always; the derivative, which costs a few double operations a pass, only
+// when asked for; and the period of a repeating orbit, which costs passes
+// beyond the cycle check's match, only when asked for.
+//
 // Written per pixel, kDetailStride doubles:
-//   [0]       passes after the escape pass, m (NaN: no escape)
+//   [0]       passes after the escape pass, m (NaN: no escape; then [1] is
+//             the period of the cycle the cycle check found when the count
+//             is the cap, 0 where none was found or not asked for, and the
+//             rest NaN)
 //   [1]       exponent E of z at pass N + m, [2..5] its components · 2^-E
 //   [6]       exponent F of the derivative, [7..10] its components · 2^-F
 //             (2 for the complex maps, 4 for the hypercomplex ones, 1 for
 //             the running derivative of the quaternion maps; the rest 0)
 //   [11]      exponent G of the map's escape bound B, [12] B · 2^-G, whose
 //             radius sqrt(B) normalises the continuous count
+// Without the derivative, [6..10] are NaN.
 // Every value is computed in IEEE double operations alone, each rounded to
 // nearest, from the kernel's values rounded to double, which are the same on
 // every path and platform, so the detail is the same bytes everywhere;
@@ -30,6 +39,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <tuple>
 #include <type_traits>
 
 #include "engine/derivatives.hpp"
@@ -39,6 +49,9 @@
 namespace pv {
 
 inline constexpr std::size_t kDetailStride = 13;
+// What a run computes beyond the continuation.
+inline constexpr unsigned kDetailDerivative = 1;
+inline constexpr unsigned kDetailPeriod = 2;
 inline constexpr int kMaxContinuation = 64;
 // The continuation ends where |z|² > kContinuationFactor · B.
 inline constexpr double kContinuationFactor = 0x1p32;
@@ -73,14 +86,52 @@ class EscapeDetail {
  public:
   static constexpr int kZComponents = kStringCount<K<Mpfr>> <= 6 ? 2 : 4;
 
-  explicit EscapeDetail(bool cPlane) : cPlane_(cPlane) {}
+  EscapeDetail(bool cPlane, unsigned what)
+      : cPlane_(cPlane), derivativeOn_((what & kDetailDerivative) != 0),
+        periodOn_((what & kDetailPeriod) != 0) {}
 
   template <class KA, class A> void start(KA& k, A& a) {
     escapedAt_ = -1;
-    derivative_.start(k, a, cPlane_);
+    period_ = 0;
+    if (derivativeOn_) derivative_.start(k, a, cPlane_);
   }
   template <class KA, class A> PV_ALWAYS_INLINE void before_step(KA& k, A& a) {
-    derivative_.update(k, a);
+    if (derivativeOn_) derivative_.update(k, a);
+  }
+
+  // The state equals the checkpoint saved `passes` passes before: the orbit
+  // has settled on an exact cycle whose length divides `passes`. Its period
+  // as a picture shows it is that of the attracting cycle, which the exact
+  // one can exceed by a factor (near a fixed point, rounding may alternate
+  // between neighbouring values): the least number of further passes after
+  // which every number of the state lies within 2^-24 of its size of where
+  // it is now. The exact cycle's length satisfies that, so it is found
+  // within `passes`. Those passes repeat passes the loop ran without
+  // escaping, value for value, so they raise no flag or fault the loop has
+  // not, and the loop returns the cap whatever they do to the state; the
+  // flags of the double comparisons are dropped (NearestDoubles).
+  template <class KA, class A, class C, class St>
+  void repeated(KA& k, A& a, const C&, const St& state, std::int64_t passes) {
+    if (!periodOn_) return;
+    const NearestDoubles nearest;
+    constexpr std::size_t n = std::tuple_size_v<St>;
+    double at[n];
+    double size = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      at[i] = a.get_d(*state[i]);
+      size = std::fmax(size, std::fabs(at[i]));
+    }
+    const double tolerance = 0x1p-24 * size;
+    for (std::int64_t p = 1; p <= passes; ++p) {
+      k.escapes(a);
+      k.step(a);
+      double apart = 0;
+      for (std::size_t i = 0; i < n; ++i) apart = std::fmax(apart, std::fabs(a.get_d(*state[i]) - at[i]));
+      if (apart <= tolerance) {
+        period_ = p;
+        return;
+      }
+    }
   }
 
   // The flags the continuation raises are not the kernel's: NearestDoubles
@@ -129,7 +180,7 @@ class EscapeDetail {
     int m = 0;
     while (m < kMaxContinuation && w.is_number(kw.squared_norm()) &&
            !w.greater(kw.squared_norm(), limit)) {
-      derivative_.update(kw, w);
+      if (derivativeOn_) derivative_.update(kw, w);
       kw.step(w);
       ++m;
       kw.escapes(w);
@@ -154,10 +205,13 @@ class EscapeDetail {
     }
   }
 
-  // The detail of the last escape, or NaN throughout when there was none.
-  void write(double* out) const {
-    if (escapedAt_ < 0) {
-      for (std::size_t i = 0; i < kDetailStride; ++i) out[i] = std::numeric_limits<double>::quiet_NaN();
+  // The detail of a pixel whose loop gave count at the cap: that of the
+  // last escape when the count is its pass, otherwise NaN and the period.
+  void write(double* out, Count count, Count maxIterations) const {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    if (escapedAt_ < 0 || escapedAt_ != count) {
+      for (std::size_t i = 0; i < kDetailStride; ++i) out[i] = nan;
+      out[1] = count == maxIterations && count >= 0 ? static_cast<double>(period_) : 0;
       return;
     }
     out[0] = passesAfter_;
@@ -167,14 +221,21 @@ class EscapeDetail {
     } else {
       write_scaled(out + 1, z_, kZComponents);
     }
-    write_scaled(out + 6, derivative_.d);
+    if (derivativeOn_) {
+      write_scaled(out + 6, derivative_.d);
+    } else {
+      for (int i = 6; i <= 10; ++i) out[i] = nan;
+    }
     out[11] = static_cast<double>(bound_.e);
     out[12] = bound_.m;
   }
 
  private:
   bool cPlane_;
+  bool derivativeOn_;
+  bool periodOn_;
   Count escapedAt_ = -1;
+  std::int64_t period_ = 0;
   int passesAfter_ = 0;
   bool zPlain_ = true;  // z_ holds doubles (m), not wide numbers
   WideNum z_[4];

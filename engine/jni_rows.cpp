@@ -65,6 +65,8 @@ Jobs& jobs() {
 // Pixels per native step: the index and count buffers stay small, whatever
 // the size of a block.
 constexpr std::size_t kChunk = 1024;
+// The detail a block may ask for; other bits are ignored.
+constexpr unsigned kWhat = pv::kDetailDerivative | pv::kDetailPeriod;
 
 void raise(JNIEnv* env, const char* type, const std::string& message) {
   if (env->ExceptionCheck()) return;
@@ -150,9 +152,9 @@ JNIEXPORT jlong JNICALL Java_plexivue_render_compute_NativeRows_open(
   return id;
 }
 
-JNIEXPORT void JNICALL Java_plexivue_render_compute_NativeRows_compute(
+JNIEXPORT void JNICALL Java_plexivue_render_compute_NativeRows_computeBlock(
     JNIEnv* env, jclass, jlong id, jintArray rows, jintArray cols, jint n, jint maxIterations,
-    jintArray counts, jdoubleArray detail) {
+    jintArray counts, jdoubleArray detail, jint what) {
   guarded(env, [&] {
     const std::shared_ptr<const Job> job = jobs().find(id);
     if (!job) return raise(env, "java/lang/IllegalStateException", "no open row-engine job " + std::to_string(id));
@@ -186,7 +188,7 @@ JNIEXPORT void JNICALL Java_plexivue_render_compute_NativeRows_compute(
         }
       }
       job->run(r.data(), c.data(), static_cast<std::size_t>(len), maxIterations, out.data(),
-               detail != nullptr ? d.data() : nullptr);
+               detail != nullptr ? d.data() : nullptr, static_cast<unsigned>(what) & kWhat);
       env->SetIntArrayRegion(counts, at, len, out.data());
       if (detail != nullptr) {
         env->SetDoubleArrayRegion(detail, static_cast<jsize>(first * pv::kDetailStride),

@@ -67,10 +67,12 @@ class Job {
   virtual std::size_t width() const = 0;
   virtual std::size_t height() const = 0;
   // counts[i] ← the count of pixel (rows[i], cols[i]) at the cap, for i < n,
-  // and with detail, detail[i·kDetailStride ...] ← its escape detail.
+  // and with detail, detail[i·kDetailStride ...] ← its escape detail, with
+  // what it computes beyond the continuation (kDetail* flags).
   // Every index must lie inside the job. Safe on any number of threads.
   virtual void run(const std::int32_t* rows, const std::int32_t* cols, std::size_t n,
-                   Count maxIterations, Count* counts, double* detail) const = 0;
+                   Count maxIterations, Count* counts, double* detail,
+                   unsigned what) const = 0;
 };
 
 // The hardware arithmetic with every number starting at 0: for the escape
@@ -141,23 +143,25 @@ class KernelJob final : public Job {
   std::size_t height() const override { return request_.rows.size(); }
 
   void run(const std::int32_t* rows, const std::int32_t* cols, std::size_t n, Count maxIterations,
-           Count* counts, double* detail) const override {
+           Count* counts, double* detail, unsigned what) const override {
     if (badPrecision_) {
       for (std::size_t i = 0; i < n; ++i) {
         counts[i] = kResultRuntimeError;
-        if (detail != nullptr) EscapeDetail<K>(cPlane_).write(detail + i * kDetailStride);
+        if (detail != nullptr) {
+          EscapeDetail<K>(cPlane_, what).write(detail + i * kDetailStride, counts[i], maxIterations);
+        }
       }
       return;
     }
     if constexpr (kIsHardware<Fast>) {
       const FpState state(kX87);
       const MpfrEnvironment environment;
-      pixels(rows, cols, n, maxIterations, counts, detail);
+      pixels(rows, cols, n, maxIterations, counts, detail, what);
     } else {
       // The detail's double code in the state it is defined in.
       const NearestDoubles nearest;
       const MpfrEnvironment environment;
-      pixels(rows, cols, n, maxIterations, counts, detail);
+      pixels(rows, cols, n, maxIterations, counts, detail, what);
     }
   }
 
@@ -222,7 +226,7 @@ class KernelJob final : public Job {
   }
 
   void pixels(const std::int32_t* rows, const std::int32_t* cols, std::size_t n,
-              Count maxIterations, Count* counts, double* detail) const {
+              Count maxIterations, Count* counts, double* detail, unsigned what) const {
     for (std::size_t i = 0; i < n; ++i) {
       const auto row = static_cast<std::size_t>(rows[i]);
       const auto col = static_cast<std::size_t>(cols[i]);
@@ -230,11 +234,10 @@ class KernelJob final : public Job {
         NoObserver o;
         counts[i] = pixel<Fast>(row, col, maxIterations, o);
       } else {
-        EscapeDetail<K> o(cPlane_);
+        EscapeDetail<K> o(cPlane_, what);
         using WithZeros = std::conditional_t<kIsHardware<Fast>, ZeroedHardware<Num<Fast>>, Fast>;
         counts[i] = pixel<WithZeros>(row, col, maxIterations, o);
-        if (o.escaped_at() != counts[i]) o = EscapeDetail<K>(cPlane_);
-        o.write(detail + i * kDetailStride);
+        o.write(detail + i * kDetailStride, counts[i], maxIterations);
       }
     }
   }

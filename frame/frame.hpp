@@ -162,6 +162,10 @@ struct NoObserver {
   template <class K, class A> PV_ALWAYS_INLINE void start(K&, A&) {}
   template <class K, class A> PV_ALWAYS_INLINE void before_step(K&, A&) {}
   template <class K, class A> PV_ALWAYS_INLINE void escaped(K&, A&, Count) {}
+  // The cycle check found the state equal to the checkpoint saved `passes`
+  // passes before, a multiple of the orbit's period; the result is the cap.
+  template <class K, class A, class C, class St>
+  PV_ALWAYS_INLINE void repeated(K&, A&, const C&, const St&, std::int64_t) {}
 };
 
 // Passes first..last of the loop, stopping at the first escape:
@@ -281,7 +285,10 @@ inline Count iterate(K& k, A& a, Checkpoint<A, S>& saved, Count maxIterations, O
     if (last == maxIterations) return maxIterations;
     first = last + 1;
     if (left != 0) {
-      if (saved.equals(a, state)) return maxIterations;
+      if (saved.equals(a, state)) {
+        o.repeated(k, a, saved, state, (window - left + 1) * s);
+        return maxIterations;
+      }
       if (--left != 0) continue;
       window += (window + 3) / 4;
     }

@@ -266,12 +266,12 @@ TEST(CallerState, TheRowEngineNeitherChangesACountOrADetailNorIsChanged) {
         ASSERT_TRUE(job) << error;
         double want[kDetailStride];
         Count count = 0;
-        job->run(&zero, &zero, 1, prec.cap, &count, want);
+        job->run(&zero, &zero, 1, prec.cap, &count, want, pv::kDetailDerivative);
         for (const CallerState& state : states) {
           double got[kDetailStride];
           state.words.load();
           const FpWords before = FpWords::now();
-          job->run(&zero, &zero, 1, prec.cap, &count, got);
+          job->run(&zero, &zero, 1, prec.cap, &count, got, pv::kDetailDerivative);
           const FpWords after = FpWords::now();
           std::fesetenv(FE_DFL_ENV);
           const std::string where = std::string(k.tag) + " " + std::to_string(prec.bits) +

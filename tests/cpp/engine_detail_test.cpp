@@ -5,7 +5,8 @@
 // maps' definitions (tests/engine/detail_reference.py) and checked on the
 // hardware, fixed-width and MPFR paths; and the detail at the edges of the
 // cap: real when the escape pass is the cap, NaN when the cap comes first or
-// the orbit never escapes.
+// the orbit never escapes; the period of a repeating orbit, and the detail
+// without the derivative.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -48,7 +49,8 @@ struct Pixel {
   std::array<double, kDetailStride> detail{};
 };
 
-Pixel run_pixel(const Reference& r, int precision, Count cap) {
+Pixel run_pixel(const Reference& r, int precision, Count cap,
+                unsigned what = kDetailDerivative) {
   rows::JobRequest request{r.arguments, r.across, r.up, {r.column}, {r.row}, precision};
   std::string error;
   const auto job = rows::open(r.tag, request, &error);
@@ -58,7 +60,7 @@ Pixel run_pixel(const Reference& r, int precision, Count cap) {
     return p;
   }
   const std::int32_t zero = 0;
-  job->run(&zero, &zero, 1, cap, &p.count, p.detail.data());
+  job->run(&zero, &zero, 1, cap, &p.count, p.detail.data(), what);
   return p;
 }
 
@@ -131,29 +133,94 @@ TEST(EscapeDetail, AnEscapeAtTheCapHasItsDetailAndOneBeyondItHasNone) {
       EXPECT_EQ(std::memcmp(atCap.detail.data(), free.detail.data(), sizeof free.detail), 0)
           << where;
       if (r.passes == 0) continue;  // no cap lies below pass 0
-      const Pixel beforeCap = run_pixel(r, precision, r.passes - 1);
+      const Pixel beforeCap = run_pixel(r, precision, r.passes - 1, kDetailDerivative | kDetailPeriod);
       EXPECT_EQ(beforeCap.count, r.passes - 1) << where;
       for (std::size_t i = 0; i < kDetailStride; ++i) {
-        EXPECT_TRUE(std::isnan(beforeCap.detail[i])) << where << ", detail " << i;
+        if (i == 1) {
+          EXPECT_EQ(beforeCap.detail[i], 0) << where << ", no period found";
+        } else {
+          EXPECT_TRUE(std::isnan(beforeCap.detail[i])) << where << ", detail " << i;
+        }
       }
     }
   }
 }
 
 // An orbit that stays bounded (one that settles, so cycle detection may end
-// it early) gives the cap and NaN throughout.
-TEST(EscapeDetail, ABoundedOrbitHasNone) {
+// it early) gives the cap and NaN throughout, but for the period: 0 unless
+// asked for, and then the period of the cycle the check found (a fixed
+// point here, on which the exact orbit may alternate in its last bits),
+// which changes no count.
+TEST(EscapeDetail, ABoundedOrbitHasNoneButItsPeriod) {
   for (const rows::JobKernel& k : rows::kJobKernels) {
     const std::size_t n = k.components;
-    for (const int precision : {53, 256}) {
+    for (const int precision : {53, 256, 1100}) {
       Reference r{k.tag, std::vector<std::string>(k.strings, "0"), n, n + 1, "-0.1", "0.05",
                   0, 0, {}, {}, true};
-      const Pixel p = run_pixel(r, precision, 300);
-      EXPECT_EQ(p.count, 300) << k.tag << " at " << precision << " bits";
+      const std::string where = std::string(k.tag) + " at " + std::to_string(precision) + " bits";
+      const Pixel p = run_pixel(r, precision, 2000);
+      const Pixel withPeriod = run_pixel(r, precision, 2000, kDetailDerivative | kDetailPeriod);
+      EXPECT_EQ(p.count, 2000) << where;
+      EXPECT_EQ(withPeriod.count, 2000) << where;
+      EXPECT_EQ(p.detail[1], 0) << where;
+      if (kDetectCycles) EXPECT_EQ(withPeriod.detail[1], 1) << where;
       for (std::size_t i = 0; i < kDetailStride; ++i) {
-        EXPECT_TRUE(std::isnan(p.detail[i])) << k.tag << " at " << precision << ", detail " << i;
+        if (i == 1) continue;
+        EXPECT_TRUE(std::isnan(p.detail[i])) << where << ", detail " << i;
+        EXPECT_TRUE(std::isnan(withPeriod.detail[i])) << where << ", detail " << i;
       }
     }
+  }
+}
+
+// The period the cycle check reports is the orbit's least period: centres of
+// hyperbolic components of the quadratic map (to 17 digits, near enough that
+// the orbit falls onto an exact cycle of the component's period), on every
+// path and with the cycle check's blocks of 8 passes both dividing the
+// period and not. Without the period asked for, the same counts.
+TEST(EscapeDetail, ThePeriodIsTheLeastOfTheCycle) {
+  struct Centre {
+    const char* re;
+    const char* im;
+    int period;
+  };
+  const Centre centres[] = {
+      {"0", "0", 1},
+      {"-1", "0", 2},
+      {"-0.12256116687665362", "0.74486176661974423", 3},
+      {"-1.7548776662466927", "0", 3},
+      {"-1.3107026413368328", "0", 4},
+      {"-1.9854242530542053", "0", 5},
+      {"0.37951358801592375", "0.33493230559749759", 5},
+      {"-1.7728929033816226", "0", 6},
+      {"-0.127499973546363", "0.98746090948945679", 7},
+      {"-1.8517300494106413", "0", 8},
+      {"-0.15652016683375508", "1.0322471089228318", 4},
+  };
+  for (const Centre& c : centres) {
+    for (const int precision : {53, 64, 256, 1100}) {
+      Reference r{"mandelbrot", {"0", "0", "0", "0"}, 2, 3, c.re, c.im, 0, 0, {}, {}, true};
+      const std::string where = std::string(c.re) + "+" + c.im + "i at " + std::to_string(precision) + " bits";
+      const Pixel plain = run_pixel(r, precision, 20000, 0);
+      const Pixel p = run_pixel(r, precision, 20000, kDetailPeriod);
+      EXPECT_EQ(plain.count, 20000) << where;
+      EXPECT_EQ(p.count, 20000) << where;
+      if (kDetectCycles) EXPECT_EQ(p.detail[1], c.period) << where;
+      for (int i = 6; i <= 10; ++i) EXPECT_TRUE(std::isnan(p.detail[i])) << where << ", no derivative";
+    }
+  }
+}
+
+// Without the derivative, an escape's continuation is the same, the
+// derivative's doubles NaN.
+TEST(EscapeDetail, WithoutTheDerivativeTheContinuationIsTheSame) {
+  for (const Reference& r : kReferences) {
+    const Pixel full = run_pixel(r, 256, 1000);
+    const Pixel bare = run_pixel(r, 256, 1000, 0);
+    EXPECT_EQ(bare.count, full.count) << r.tag;
+    EXPECT_EQ(std::memcmp(bare.detail.data(), full.detail.data(), 6 * sizeof(double)), 0) << r.tag;
+    for (int i = 6; i <= 10; ++i) EXPECT_TRUE(std::isnan(bare.detail[i])) << r.tag;
+    EXPECT_EQ(std::memcmp(&bare.detail[11], &full.detail[11], 2 * sizeof(double)), 0) << r.tag;
   }
 }
 

@@ -37,7 +37,7 @@ int main() {
           for (std::int32_t c = 0; c < static_cast<std::int32_t>(xs.size()); ++c) {
             Count count = 0;
             double detail[kDetailStride];
-            job->run(&r, &c, 1, 400, &count, detail);
+            job->run(&r, &c, 1, 400, &count, detail, pv::kDetailDerivative);
             std::printf("%s %c %d %d %d: %d", k.tag, cPlane ? 'c' : 'z', bits, r, c, count);
             for (const double d : detail) {
               if (std::isnan(d)) {

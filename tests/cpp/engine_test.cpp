@@ -113,8 +113,8 @@ Both compute(const KernelEntry& k, const View& v, int precision, Count cap, int 
   out.engine.resize(rs.size());
   out.withDetail.resize(rs.size());
   std::vector<double> detail(rs.size() * kDetailStride);
-  job->run(rs.data(), cs.data(), rs.size(), cap, out.engine.data(), nullptr);
-  job->run(rs.data(), cs.data(), rs.size(), cap, out.withDetail.data(), detail.data());
+  job->run(rs.data(), cs.data(), rs.size(), cap, out.engine.data(), nullptr, 0);
+  job->run(rs.data(), cs.data(), rs.size(), cap, out.withDetail.data(), detail.data(), pv::kDetailDerivative);
   return out;
 }
 
@@ -192,7 +192,7 @@ TEST(RowEngine, StringsOutsideTheRangeOrNotNumbers) {
             test::captured([&] { return k.run(text, 50, precision); });
         Count got = 0;
         testing::internal::CaptureStdout();
-        job->run(&r, &c, 1, 50, &got, nullptr);
+        job->run(&r, &c, 1, 50, &got, nullptr, 0);
         const std::string engineOut = testing::internal::GetCapturedStdout();
         EXPECT_EQ(got, expected) << request.columns[c] << ", " << request.rows[r] << " at " << precision;
         if (r != 1) {
@@ -214,7 +214,7 @@ TEST(RowEngine, PrecisionOutsideTheAcceptedRangeGivesTheErrorCount) {
   const std::int32_t zero = 0;
   Count count = 0;
   std::vector<double> detail(kDetailStride);
-  job->run(&zero, &zero, 1, 10, &count, detail.data());
+  job->run(&zero, &zero, 1, 10, &count, detail.data(), pv::kDetailDerivative);
   EXPECT_EQ(count, kResultRuntimeError);
   EXPECT_TRUE(std::isnan(detail[0]));
 }

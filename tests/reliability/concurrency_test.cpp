@@ -148,7 +148,8 @@ TEST(Concurrency, RowEngineJobsShareNothingButTheirParsedStrings) {
   std::vector<std::vector<Count>> alone(jobs.size(), std::vector<Count>(kPixels));
   std::vector<std::vector<double>> detail(jobs.size(), std::vector<double>(kPixels * kDetailStride));
   for (std::size_t j = 0; j < jobs.size(); ++j) {
-    jobs[j]->run(rs.data(), cs.data(), kPixels, 300, alone[j].data(), detail[j].data());
+    jobs[j]->run(rs.data(), cs.data(), kPixels, 300, alone[j].data(), detail[j].data(),
+                 kDetailDerivative | kDetailPeriod);
   }
 
   constexpr int kThreads = 16;
@@ -164,7 +165,7 @@ TEST(Concurrency, RowEngineJobsShareNothingButTheirParsedStrings) {
         std::vector<double> d(block * kDetailStride);
         const bool withDetail = (t + j) % 2 == 0;
         jobs[j]->run(rs.data() + first, cs.data() + first, block, 300, counts.data(),
-                     withDetail ? d.data() : nullptr);
+                     withDetail ? d.data() : nullptr, kDetailDerivative | kDetailPeriod);
         for (std::size_t i = 0; i < block; ++i) {
           if (counts[i] != alone[j][first + i]) ++failures[t];
           for (std::size_t x = 0; withDetail && x < kDetailStride; ++x) {

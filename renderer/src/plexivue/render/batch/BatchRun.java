@@ -58,7 +58,8 @@ public final class BatchRun {
       Tiles.Band band = band(batch, picture);
       Path target = band == null ? picture.output : Tiles.file(picture.output, band);
       Job job = job(batch, picture);
-      String tooBig = Memory.refusal(job.view.pixelsWide, job.rowCount);
+      String tooBig = Memory.refusal(job.view.pixelsWide, job.rowCount,
+          picture.saved.colouring.needsDetail());
       if (tooBig != null) {
         err.println("render: " + tooBig);
         return ExitStatus.USAGE;

@@ -42,7 +42,7 @@ public final class Main {
       options = Options.parse(args);
     } catch (Options.Unreadable e) {
       return fail(err, e.getMessage(), ExitStatus.FAILED);
-    } catch (Options.OutOfRange e) {
+    } catch (Options.OutOfRange | Options.Refused e) {
       return fail(err, e.getMessage(), ExitStatus.USAGE);
     } catch (Options.BadOption e) {
       return usage(err, e.getMessage());
@@ -66,7 +66,8 @@ public final class Main {
     boolean toStandardOutput = output.toString().equals("-") || AtomicFile.isStandardOutput(output);
     PrintStream picture = out;
     if (toStandardOutput) out = err; // standard output carries the picture alone
-    String tooBig = Memory.refusal(job.view.pixelsWide, job.view.pixelsHigh);
+    String tooBig = Memory.refusal(job.view.pixelsWide, job.view.pixelsHigh,
+        options.saved.colouring.needsDetail() || options.counts != null);
     if (tooBig != null) return fail(err, tooBig, ExitStatus.USAGE);
     try {
       if (!toStandardOutput) AtomicFile.checkWritable(output);

@@ -22,6 +22,15 @@ public enum Palette {
       0xFF2020, 0xFFD020, 0x20E040, 0x20D0FF, 0x3040FF, 0xD020FF);
 
   static final int ERROR_COLOUR = 0xFF00FF;
+  /** The linear-light value of each 8-bit sRGB channel value. */
+  private static final double[] LINEAR = new double[256];
+
+  static {
+    for (int i = 0; i < 256; i++) {
+      double c = i / 255.0;
+      LINEAR[i] = c <= 0.04045 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4);
+    }
+  }
 
   /** Counts per cycle at the start; later cycles are longer (square root). */
   static final double CYCLE = 24.0;
@@ -70,6 +79,17 @@ public enum Palette {
     int i = (int) scaled;
     double t = scaled - i;
     return mix(stops[i % stops.length], stops[(i + 1) % stops.length], t);
+  }
+
+  /** An 8-bit sRGB channel value (0 to 255) in linear light, 0 to 1. */
+  public static double linear(int channel) {
+    return LINEAR[channel];
+  }
+
+  /** A linear-light value in [0, 1] as an 8-bit sRGB channel (clamped). */
+  public static int encode(double linear) {
+    double c = linear <= 0.0031308 ? 12.92 * linear : 1.055 * Math.pow(linear, 1 / 2.4) - 0.055;
+    return (int) Math.max(0, Math.min(255, Math.round(c * 255)));
   }
 
   private static int mix(int a, int b, double t) {

@@ -48,6 +48,16 @@ public final class EscapeDetail {
    */
   public final float[] normalX;
   public final float[] normalY;
+  /**
+   * The period of the orbit of a sample at the cap, as the cycle check found it: the least
+   * number of passes after which the iterate repeats exactly; 0 where it found none (an orbit
+   * bounded without repeating within the cap, or one whose repeat the cap came first to), for
+   * samples that escaped, and when periods were not asked for.
+   */
+  public final int[] period;
+  /** Whether the derivative (distance, normals) and the periods were computed. */
+  public final boolean derivative;
+  public final boolean periods;
 
   private final FractalMap map;
   private final double lnDegree;
@@ -57,8 +67,19 @@ public final class EscapeDetail {
   private final int axisY;
   private final double log2Spacing;
 
-  /** Empty detail (NaN throughout) for a job's rows. */
+  /** Empty detail (NaN throughout) for a job's rows, with the derivative, without periods. */
   public EscapeDetail(Job job) {
+    this(job, true, false);
+  }
+
+  /**
+   * Empty detail for a job's rows, computed with the derivative or without it (then distance
+   * and normals stay NaN, and the detail costs little more than the counts), and with the
+   * periods of the samples at the cap or without them.
+   */
+  public EscapeDetail(Job job, boolean derivative, boolean periods) {
+    this.derivative = derivative;
+    this.periods = periods;
     columns = job.view.pixelsWide;
     rows = job.rowCount;
     int n = Math.multiplyExact(columns, rows);
@@ -66,6 +87,7 @@ public final class EscapeDetail {
     distance = new float[n];
     normalX = new float[n];
     normalY = new float[n];
+    period = new int[n];
     Arrays.fill(continuous, Double.NaN);
     Arrays.fill(distance, Float.NaN);
     Arrays.fill(normalX, Float.NaN);
@@ -78,6 +100,11 @@ public final class EscapeDetail {
     axisY = job.axisY;
     log2Spacing = View.strictLog2(job.view.width)
         - View.strictLog2(BigDecimal.valueOf(job.view.pixelsWide));
+  }
+
+  /** What the native detail of these samples is asked to hold. */
+  int what() {
+    return (derivative ? NativeRows.DERIVATIVE : 0) | (periods ? NativeRows.PERIOD : 0);
   }
 
   /** Whether this detail is for the job's rows of the job's map. */
@@ -94,8 +121,11 @@ public final class EscapeDetail {
       distance[i] = Float.NaN;
       normalX[i] = Float.NaN;
       normalY[i] = Float.NaN;
+      double p = raw[at + 1];
+      period[i] = periods && p >= 1 && p <= Integer.MAX_VALUE ? (int) p : 0;
       return;
     }
+    period[i] = 0;
     double zExponent = raw[at + 1];
     double dExponent = raw[at + 6];
     double zSquares = 0;
@@ -109,6 +139,12 @@ public final class EscapeDetail {
     double log2Radius = 0.5 * (raw[at + 11] + StrictMath.log(raw[at + 12]) / LN2);
     double normaliser = log2Radius > 1 ? log2Radius : 1;
     continuous[i] = (count + m + 1) - StrictMath.log(log2z / normaliser) / lnDegree;
+    if (!derivative) {
+      distance[i] = Float.NaN;
+      normalX[i] = Float.NaN;
+      normalY[i] = Float.NaN;
+      return;
+    }
     // log2(|z| ln|z| / |dz| / spacing), with ln|z| = log2|z| · ln 2.
     double log2Distance = log2z + StrictMath.log(log2z * LN2) / LN2 - log2dz - log2Spacing;
     distance[i] = (float) StrictMath.pow(2, log2Distance);
@@ -165,6 +201,7 @@ public final class EscapeDetail {
     System.arraycopy(continuous, a, continuous, b, columns);
     System.arraycopy(distance, a, distance, b, columns);
     System.arraycopy(normalX, a, normalX, b, columns);
+    System.arraycopy(period, a, period, b, columns);
     for (int c = 0; c < columns; c++) {
       float y = normalY[a + c];
       normalY[b + c] = Float.isNaN(y) ? Float.NaN : -y + 0f;

@@ -14,6 +14,8 @@ public final class Memory {
    * image's raster, one int each.
    */
   static final long BYTES_PER_PIXEL = 12;
+  /** The escape detail's, per sample: the continuous count, distance, normal and period. */
+  static final long DETAIL_BYTES_PER_PIXEL = 24;
 
   /** The rest of the renderer and the image encoder's buffers. */
   static final long OVERHEAD = 16L << 20;
@@ -22,21 +24,26 @@ public final class Memory {
 
   private Memory() {}
 
-  static long needed(int pixelsWide, int pixelsHigh) {
-    long bytes = (long) pixelsWide * pixelsHigh * BYTES_PER_PIXEL;
+  static long needed(int pixelsWide, int pixelsHigh, boolean detail) {
+    long bytes = (long) pixelsWide * pixelsHigh
+        * (BYTES_PER_PIXEL + (detail ? DETAIL_BYTES_PER_PIXEL : 0));
     // A quarter more: each large array needs free regions in one piece. Measured: 4000x4000
     // renders in a 200 MB heap, 8000x8000 in 900 MB (this estimate: 256 MB and 976 MB).
     return bytes + bytes / 4 + OVERHEAD;
   }
 
-  /** Null when the picture fits in this JVM's heap, otherwise why not and what to do. */
-  public static String refusal(int pixelsWide, int pixelsHigh) {
-    return refusal(pixelsWide, pixelsHigh, Runtime.getRuntime().maxMemory(), physical());
+  /**
+   * Null when the picture fits in this JVM's heap, with its escape detail or without, otherwise
+   * why not and what to do.
+   */
+  public static String refusal(int pixelsWide, int pixelsHigh, boolean detail) {
+    return refusal(pixelsWide, pixelsHigh, detail, Runtime.getRuntime().maxMemory(), physical());
   }
 
   /** The same for a heap of {@code maxHeap} bytes on a machine of {@code physical} bytes (0: unknown). */
-  public static String refusal(int pixelsWide, int pixelsHigh, long maxHeap, long physical) {
-    long need = needed(pixelsWide, pixelsHigh);
+  public static String refusal(int pixelsWide, int pixelsHigh, boolean detail, long maxHeap,
+      long physical) {
+    long need = needed(pixelsWide, pixelsHigh, detail);
     if (need <= maxHeap) return null;
     String head = String.format(Locale.ROOT, "a %dx%d picture needs about %s of memory, and Java may use %s",
         pixelsWide, pixelsHigh, gib(need), gib(maxHeap));

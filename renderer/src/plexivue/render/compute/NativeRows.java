@@ -15,6 +15,9 @@ final class NativeRows {
 
   /** Doubles of escape detail per pixel. */
   static final int DETAIL_STRIDE = detailStride();
+  /** What a block's detail holds beyond the continuation: the derivative, the period. */
+  static final int DERIVATIVE = 1;
+  static final int PERIOD = 2;
 
   private NativeRows() {}
 
@@ -34,13 +37,24 @@ final class NativeRows {
 
   /**
    * Computes pixels (rows[i], cols[i]) for i &lt; n into counts[i], and with a detail array,
-   * its {@link #DETAIL_STRIDE} doubles of escape detail from detail[i * DETAIL_STRIDE].
+   * its {@link #DETAIL_STRIDE} doubles of escape detail from detail[i * DETAIL_STRIDE], with
+   * the derivative.
    *
    * @throws IllegalStateException when the job is not open
    * @throws IndexOutOfBoundsException for a pixel outside the job
    */
-  static native void compute(long job, int[] rows, int[] cols, int n, int maxIterations,
-      int[] counts, double[] detail);
+  static void compute(long job, int[] rows, int[] cols, int n, int maxIterations, int[] counts,
+      double[] detail) {
+    computeBlock(job, rows, cols, n, maxIterations, counts, detail, DERIVATIVE);
+  }
+
+  /**
+   * The same, the detail holding what {@code what} asks for ({@link #DERIVATIVE},
+   * {@link #PERIOD}): without the derivative its doubles 6 to 10 are NaN; with the period,
+   * double 1 of a sample at the cap is the period the cycle check found (0: none).
+   */
+  static native void computeBlock(long job, int[] rows, int[] cols, int n, int maxIterations,
+      int[] counts, double[] detail, int what);
 
   /** Closes a job; closing one that is not open does nothing. */
   static native void close(long job);

@@ -174,7 +174,8 @@ public final class Renderer {
                 int from = start[g];
                 int m = start[g + 1] - from;
                 for (int k = 0; k < m; k++) cols[k] = again[from + k] % w;
-                block.compute(job.firstRow + again[from] / w, cols, m, got, raw);
+                block.compute(job.firstRow + again[from] / w, cols, m, got, raw,
+                    detail == null ? 0 : detail.what());
                 for (int k = 0; k < m; k++) {
                   counts[again[from + k]] = got[k];
                   if (detail != null) detail.set(again[from + k], got[k], raw, k * stride);
@@ -281,7 +282,7 @@ public final class Renderer {
         for (int next; !Thread.currentThread().isInterrupted()
             && (next = nextRow.getAndIncrement()) < rows.computed.length; ) {
           int row = rows.computed[next];
-          block.compute(first + row, cols, w, got, raw);
+          block.compute(first + row, cols, w, got, raw, detail == null ? 0 : detail.what());
           System.arraycopy(got, 0, counts, row * w, w);
           if (detail != null) {
             for (int col = 0; col < w; col++) detail.set(row * w + col, got[col], raw, col * stride);

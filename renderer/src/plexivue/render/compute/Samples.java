@@ -112,6 +112,11 @@ final class Samples implements AutoCloseable {
      * detail[i * DETAIL_STRIDE] (the row engine only).
      */
     void compute(int row, int[] cols, int n, int[] counts, double[] detail) {
+      compute(row, cols, n, counts, detail, NativeRows.DERIVATIVE);
+    }
+
+    /** The same, the detail holding what {@code what} asks for ({@link NativeRows#computeBlock}). */
+    void compute(int row, int[] cols, int n, int[] counts, double[] detail, int what) {
       if (cursor != null) {
         if (detail != null) throw new IllegalStateException("escape detail needs the row engine");
         for (int i = 0; i < n; i++) counts[i] = cursor.count(row, cols[i]);
@@ -125,7 +130,8 @@ final class Samples implements AutoCloseable {
         Arrays.fill(rowIndices, row);
         filledRow = row;
       }
-      NativeRows.compute(nativeJob, rowIndices, cols, n, job.maxIterations, counts, detail);
+      NativeRows.computeBlock(nativeJob, rowIndices, cols, n, job.maxIterations, counts, detail,
+          what);
       // The Samples, and so its job, stays open until the call has returned.
       Reference.reachabilityFence(Samples.this);
     }

@@ -6,6 +6,7 @@ import java.nio.file.Paths;
 import java.util.Arrays;
 import java.util.LinkedHashMap;
 import java.util.Map;
+import plexivue.render.colour.Colouring;
 import plexivue.render.colour.Palette;
 import plexivue.render.compute.Engine;
 import plexivue.render.files.AtomicFile;
@@ -37,15 +38,24 @@ public final class Options {
       "  --c A,B[,C,D]       fixed c on the z plane, and the non-varying components of c",
       "  --p A,B[,C,D]       p of the Phoenix maps (default -0.5)",
       "  --palette NAME      " + paletteNames() + " (default classic)",
-      "  --colouring NAME    histogram (default: the palette spread over the counts present)",
-      "                      or cyclic (a fixed cycle of the counts); also --coloring",
-      "  --density D         palette cycles over the picture (histogram), speed (cyclic); default 1",
+      "  --colouring NAME    smooth (default): the continuous count, the palette spread over",
+      "                      the picture as by histogram, without bands; distance: smooth with",
+      "                      the boundary drawn as lines of --line pixels; shaded: smooth lit",
+      "                      as a relief from --light; histogram: the palette spread over the",
+      "                      counts present; cyclic: a fixed cycle of the counts; also --coloring",
+      "  --density D         palette cycles over the picture (histogram, smooth, distance,",
+      "                      shaded) or speed of the cycle (cyclic); default 1",
       "  --offset O          shift of the palette, in cycles (default 0)",
+      "  --light A[,S]       shaded: light from A degrees anticlockwise from the right, at",
+      "                      strength S from 0 (flat) to 1 (default 45,0.75)",
+      "  --line PX           distance: thickness of the boundary lines in pixels (default 1)",
+      "  --interior NAME     samples at the cap: flat (default, the palette's interior colour)",
+      "                      or period (by the period of the orbit's cycle, where found)",
       "  --aa N              N x N samples per pixel, averaged in linear light (default 1)",
       "  --threads N         worker threads (default: number of processors)",
       "  --engine rows|host  rows (default): each row in one call of the row engine, the",
       "                      coordinates parsed once a picture; host: one kernel call per",
-      "                      point; the same counts",
+      "                      point; the same counts, but no escape detail (histogram, cyclic)",
       "  -o, --output FILE   picture to write, .png (with the view's parameters), .jpg, .jpeg",
       "                      or .bmp (default fractal.png); - writes PNG to standard output",
       "  --counts FILE       also write the escape counts (format: see README)",
@@ -53,7 +63,7 @@ public final class Options {
       "  --zoom-at X,Y       centre the next view on this pixel (0,0 the top left one)",
       "  --factor F          zoom in by F (default 2 with --zoom-at; below 1 zooms out)",
       "  --recolour FILE     colour a counts file again (only --palette, --colouring, --density,",
-      "                      --offset and -o apply); also --recolor",
+      "                      --offset, --light, --line, --interior and -o apply); also --recolor",
       "  --list              list the maps and what each needs",
       "  -h, --help          show this help",
       "  --version           show the version",
@@ -85,6 +95,18 @@ public final class Options {
     }
   }
 
+  /**
+   * A value an option does not take, or options that do not go together, where the reason is
+   * all a user needs: said in one line, without the usage.
+   */
+  public static final class Refused extends BadOption {
+    private static final long serialVersionUID = 1L;
+
+    Refused(String message) {
+      super(message);
+    }
+  }
+
   /** A file the command line names cannot be read: not a usage error. */
   public static final class Unreadable extends BadOption {
     private static final long serialVersionUID = 1L;
@@ -112,13 +134,16 @@ public final class Options {
   public Path counts;
   /** The counts file to colour again, or null. */
   public Path recolour;
+  /** What escape detail the counts file to colour again holds ({@link CountsFile}). */
+  private int recolourDetail;
   /** Whether the cap is automatic and is raised from the picture's counts. */
   public boolean capRaises;
   /** Frames, a frame, a band of rows or resumption; null for one plain picture. */
   public Batch batch;
 
   private static final String[] RECOLOUR_OPTIONS = {
-    "--recolour", "--palette", "--colouring", "--density", "--offset", "--output"
+    "--recolour", "--palette", "--colouring", "--density", "--offset", "--light", "--line",
+    "--interior", "--output"
   };
   /** Options given that have no effect, one line each. */
   public final java.util.List<String> warnings = new java.util.ArrayList<>();
@@ -126,7 +151,8 @@ public final class Options {
   private static final String[] VALUED = {
     "--map", "--plane", "--axes", "--centre", "--center", "--width", "--size", "--iterations",
     "--precision", "--z", "--c", "--p", "--palette", "--threads", "--engine", "--output", "-o",
-    "--colouring", "--coloring", "--density", "--offset", "--aa", "--counts", "--from",
+    "--colouring", "--coloring", "--density", "--offset", "--light", "--line", "--interior",
+    "--aa", "--counts", "--from",
     "--zoom-at", "--factor", "--recolour", "--recolor",
     "--frames", "--zoom-to", "--centre-to", "--center-to", "--frame", "--tile", "--video", "--fps",
     "--join-bands"
@@ -184,13 +210,15 @@ public final class Options {
     if (given.containsKey("--recolour")) {
       for (String option : given.keySet()) {
         if (!Arrays.asList(RECOLOUR_OPTIONS).contains(option)) {
-          throw new BadOption("--recolour takes only --palette, --colouring, --density, --offset and -o, not "
-              + option);
+          throw new BadOption("--recolour takes only --palette, --colouring, --density, --offset, "
+              + "--light, --line, --interior and -o, not " + option);
         }
       }
       recolour = path("--recolour", given.get("--recolour"));
       try {
-        SavedView.underlay(given, CountsFile.readHeader(recolour).parameters(), recolour.toString());
+        CountsFile.Contents header = CountsFile.readHeader(recolour);
+        recolourDetail = header.detail();
+        SavedView.underlay(given, header.parameters(), recolour.toString());
       } catch (java.io.IOException e) {
         throw new Unreadable("cannot read " + recolour + ": " + SavedView.why(e));
       }
@@ -313,8 +341,24 @@ public final class Options {
     }
     if (given.containsKey("--counts")) counts = path("--counts", given.get("--counts"));
     job = new Job(map, plane, axisX, axisY, z, c, p, view, cap, precision);
-    saved = new SavedView(job, aa, capAuto, palette, PictureOptions.colouring(given));
+    Colouring colouring = PictureOptions.colouring(given);
+    if (colouring.needsDetail() && engine != Engine.ROWS) {
+      throw new Refused("--engine " + engine.shortName + " gives counts alone: " + needs(colouring)
+          + " needs the row engine's escape detail (or --colouring histogram or cyclic)");
+    }
+    if (recolour != null && !CountsFile.holds(recolourDetail, colouring)) {
+      throw new Refused(recolour + " holds " + CountsFile.describe(recolourDetail) + ": "
+          + needs(colouring) + " needs more (render it again with --counts, or --colouring "
+          + "histogram or cyclic)");
+    }
+    saved = new SavedView(job, aa, capAuto, palette, colouring);
     batch = Batch.parse(given, saved, output, given.containsKey("--output"));
+  }
+
+  /** What in a colouring needs escape detail, for messages. */
+  private static String needs(Colouring c) {
+    if (c.method.needsDetail()) return "colouring " + c.method.shortName();
+    return "--interior " + c.interior.shortName();
   }
 
   /** The picture at the cap its automatic cap was raised to. */

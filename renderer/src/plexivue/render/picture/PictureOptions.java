@@ -14,6 +14,8 @@ import plexivue.render.view.View;
 final class PictureOptions {
   static final int MAX_AA = 16;
   static final BigDecimal MAX_DENSITY = BigDecimal.valueOf(1_000_000);
+  static final BigDecimal MAX_ANGLE = BigDecimal.valueOf(360);
+  static final BigDecimal MAX_LINE = BigDecimal.valueOf(1000);
   /** Largest distance of a --zoom-at point from the picture, in pixels. */
   static final BigDecimal MAX_PIXEL = BigDecimal.valueOf(1_000_000_000);
 
@@ -77,18 +79,58 @@ final class PictureOptions {
   }
 
   static Colouring colouring(Map<String, String> given) throws Options.BadOption {
-    Colouring.Method method = Colouring.Method.HISTOGRAM;
+    Colouring.Method method = Colouring.Method.SMOOTH;
     if (given.containsKey("--colouring")) {
       method = Colouring.Method.byName(given.get("--colouring"));
       if (method == null) {
-        throw new Options.BadOption("unknown colouring " + given.get("--colouring") + " (histogram, cyclic)");
+        throw new Options.Refused("unknown colouring " + given.get("--colouring") + " ("
+            + Colouring.Method.names() + ")");
       }
     }
-    BigDecimal density = Options.decimal("--density", given.getOrDefault("--density", "1"));
+    BigDecimal density = colourDecimal("--density", given.getOrDefault("--density", "1"));
     if (density.signum() <= 0 || density.compareTo(MAX_DENSITY) > 0) {
-      throw new Options.BadOption("--density must be positive and at most " + MAX_DENSITY);
+      throw new Options.Refused("--density must be positive and at most " + MAX_DENSITY);
     }
-    BigDecimal offset = Options.decimal("--offset", given.getOrDefault("--offset", "0"));
-    return new Colouring(method, density, offset);
+    BigDecimal offset = colourDecimal("--offset", given.getOrDefault("--offset", "0"));
+    BigDecimal angle = Colouring.DEFAULT_ANGLE;
+    BigDecimal strength = Colouring.DEFAULT_STRENGTH;
+    if (given.containsKey("--light")) {
+      String[] parts = given.get("--light").split(",", -1);
+      if (parts.length > 2) throw new Options.Refused("--light needs ANGLE or ANGLE,STRENGTH, like 45,0.75");
+      angle = colourDecimal("--light", parts[0].trim());
+      if (angle.abs().compareTo(MAX_ANGLE) > 0) {
+        throw new Options.Refused("--light: the angle must lie in -" + MAX_ANGLE + ".." + MAX_ANGLE + " degrees");
+      }
+      if (parts.length == 2) {
+        strength = colourDecimal("--light", parts[1].trim());
+        if (strength.signum() < 0 || strength.compareTo(BigDecimal.ONE) > 0) {
+          throw new Options.Refused("--light: the strength must lie in 0..1");
+        }
+      }
+    }
+    BigDecimal line = Colouring.DEFAULT_LINE;
+    if (given.containsKey("--line")) {
+      line = colourDecimal("--line", given.get("--line"));
+      if (line.signum() <= 0 || line.compareTo(MAX_LINE) > 0) {
+        throw new Options.Refused("--line must be positive and at most " + MAX_LINE + " pixels");
+      }
+    }
+    Colouring.Interior interior = Colouring.Interior.FLAT;
+    if (given.containsKey("--interior")) {
+      interior = Colouring.Interior.byName(given.get("--interior"));
+      if (interior == null) {
+        throw new Options.Refused("--interior must be flat or period, not " + given.get("--interior"));
+      }
+    }
+    return new Colouring(method, density, offset, angle, strength, line, interior);
+  }
+
+  /** A decimal of a colouring option; not one is said in one line, as its other errors are. */
+  private static BigDecimal colourDecimal(String option, String text) throws Options.Refused {
+    try {
+      return Options.decimal(option, text);
+    } catch (Options.BadOption e) {
+      throw new Options.Refused(e.getMessage());
+    }
   }
 }

@@ -5,6 +5,8 @@ import java.io.IOException;
 import java.io.OutputStream;
 import java.util.ArrayList;
 import java.util.List;
+import plexivue.render.colour.Palette;
+import plexivue.render.compute.EscapeDetail;
 import plexivue.render.files.OutputFormat;
 import plexivue.render.files.Png;
 import plexivue.render.view.View;
@@ -25,24 +27,23 @@ import plexivue.render.view.View;
  * {@link #write}: the very bytes of the picture rendered whole.
  */
 public final class Pictures {
-  private static final double[] LINEAR = new double[256];
-
-  static {
-    for (int i = 0; i < 256; i++) {
-      double c = i / 255.0;
-      LINEAR[i] = c <= 0.04045 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4);
-    }
-  }
-
   private Pictures() {}
 
-  /** The picture of a view's grid of counts (row-major, top row first). */
+  /** The picture of a view's grid of counts (row-major, top row first), counts alone. */
   public static BufferedImage image(SavedView view, int[] counts) {
+    return image(view, counts, null);
+  }
+
+  /**
+   * The picture of a view's grid of counts and, for a colouring that needs it, the escape
+   * detail of the same samples (null otherwise).
+   */
+  public static BufferedImage image(SavedView view, int[] counts, EscapeDetail detail) {
     View grid = view.job.view;
     if (counts.length != (long) grid.pixelsWide * grid.pixelsHigh) {
       throw new IllegalArgumentException("counts do not fill the grid");
     }
-    int[] samples = view.colouring.colours(counts, view.job.maxIterations, view.palette);
+    int[] samples = view.colouring.colours(counts, view.job.maxIterations, view.palette, detail);
     int w = view.pixelsWide();
     int h = view.pixelsHigh();
     int[] rgb = view.aa == 1 ? samples : average(samples, grid.pixelsWide, view.aa);
@@ -69,21 +70,16 @@ public final class Pictures {
           int base = (py * aa + sy) * columns + px * aa;
           for (int sx = 0; sx < aa; sx++) {
             int c = samples[base + sx];
-            r += LINEAR[(c >> 16) & 0xFF];
-            g += LINEAR[(c >> 8) & 0xFF];
-            b += LINEAR[c & 0xFF];
+            r += Palette.linear((c >> 16) & 0xFF);
+            g += Palette.linear((c >> 8) & 0xFF);
+            b += Palette.linear(c & 0xFF);
           }
         }
-        out[py * w + px] = (encode(r / n) << 16) | (encode(g / n) << 8) | encode(b / n);
+        out[py * w + px] = (Palette.encode(r / n) << 16) | (Palette.encode(g / n) << 8)
+            | Palette.encode(b / n);
       }
     }
     return out;
-  }
-
-  /** A linear-light value in [0, 1] as an 8-bit sRGB channel. */
-  static int encode(double linear) {
-    double c = linear <= 0.0031308 ? 12.92 * linear : 1.055 * Math.pow(linear, 1 / 2.4) - 0.055;
-    return (int) Math.max(0, Math.min(255, Math.round(c * 255)));
   }
 
   /** Writes the picture of a view in a format; a PNG carries the view's parameters. */

@@ -62,8 +62,9 @@ public final class SavedView {
 
   /**
    * The parameters as keyword and text, always the same keywords in the same order (p only for
-   * the maps that take it), with nothing that varies from run to run, so the same view always
-   * gives the same chunks. Numbers keep every digit they were given.
+   * the maps that take it, the light, the line and the interior only for the colourings that
+   * use them), with nothing that varies from run to run, so the same view always gives the same
+   * chunks. Numbers keep every digit they were given.
    */
   public List<Png.Text> parameters() {
     View v = job.view;
@@ -83,6 +84,11 @@ public final class SavedView {
     add(out, "colouring", colouring.method.shortName());
     add(out, "density", colouring.density.toString());
     add(out, "offset", colouring.offset.toString());
+    // The settings of the colourings that use them, and only then: a picture of a colouring
+    // that has none keeps the keywords it had before there were any.
+    if (colouring.method == Colouring.Method.SHADED) add(out, "light", colouring.light());
+    if (colouring.method == Colouring.Method.DISTANCE) add(out, "line", colouring.line.toString());
+    if (colouring.interior != Colouring.Interior.FLAT) add(out, "interior", colouring.interior.shortName());
     add(out, "aa", Integer.toString(aa));
     return out;
   }
@@ -184,9 +190,13 @@ public final class SavedView {
     boolean cPlane = !"z".equalsIgnoreCase(byKey.get("plane"));
     if (!(twoComponents && !cPlane)) copy(byKey, "z", out, "--z");
     if (!(twoComponents && cPlane)) copy(byKey, "c", out, "--c");
-    for (String key : new String[] {"p", "palette", "colouring", "density", "offset", "aa"}) {
+    for (String key : new String[] {"p", "palette", "colouring", "density", "offset", "light",
+        "line", "interior", "aa"}) {
       copy(byKey, key, out, "--" + key);
     }
+    // Pictures from before the colourings of the escape detail name none: theirs was the
+    // histogram, then the default.
+    out.putIfAbsent("--colouring", Colouring.Method.HISTOGRAM.shortName());
     return out;
   }
 

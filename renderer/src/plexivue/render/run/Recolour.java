@@ -3,6 +3,7 @@ package plexivue.render.run;
 import java.awt.image.BufferedImage;
 import java.io.IOException;
 import java.io.PrintStream;
+import plexivue.render.compute.EscapeDetail;
 import plexivue.render.files.AtomicFile;
 import plexivue.render.picture.CountsFile;
 import plexivue.render.picture.Options;
@@ -30,7 +31,12 @@ public final class Recolour {
           + ") does not match its parameters");
       return ExitStatus.FAILED;
     }
-    BufferedImage image = Pictures.image(options.saved, contents.counts());
+    EscapeDetail detail = null;
+    if (contents.escape() != null) {
+      detail = CountsFile.detailFor(options.job, contents.detail());
+      contents.escape().copyInto(detail, 0);
+    }
+    BufferedImage image = Pictures.image(options.saved, contents.counts(), detail);
     try {
       AtomicFile.write(options.output,
           stream -> Pictures.write(stream, options.format, options.saved, image));

@@ -5,7 +5,10 @@ import java.io.PrintStream;
 import java.math.BigDecimal;
 import java.nio.file.Path;
 import java.util.Locale;
+import plexivue.render.colour.Colouring;
 import plexivue.render.compute.Abandon;
+import plexivue.render.compute.Engine;
+import plexivue.render.compute.EscapeDetail;
 import plexivue.render.compute.Progress;
 import plexivue.render.compute.Renderer;
 import plexivue.render.compute.Text;
@@ -46,8 +49,9 @@ public final class Render {
     abandon.rendering(progress, target, !toStandardOutput && AtomicFile.replacedWhole(output),
         !toStandardOutput && java.nio.file.Files.exists(output));
     int[] counts;
+    EscapeDetail detail = detailFor(options, job, band == null && options.counts != null);
     try {
-      counts = Renderer.render(job, options.threads, progress, options.engine, null);
+      counts = Renderer.render(job, options.threads, progress, options.engine, detail);
       // A band cannot see the whole picture's counts: its automatic cap is the start alone.
       if (band == null && options.capRaises) {
         PrintStream said = out;
@@ -55,7 +59,7 @@ public final class Render {
           said.println("  cap raised from " + from + " to " + to + ": " + n
               + (n == 1 ? " sample" : " samples") + " at the cap computed again");
           said.flush();
-        }, options.engine, null));
+        }, options.engine, detail));
         job = options.job;
       }
     } catch (InterruptedException e) {
@@ -64,20 +68,20 @@ public final class Render {
     }
     double seconds = progress.elapsedSeconds();
 
-    BufferedImage image = band == null ? Pictures.image(options.saved, counts)
-        : Tiles.preview(options.saved, band, counts);
+    BufferedImage image = band == null ? Pictures.image(options.saved, counts, detail)
+        : Tiles.preview(options.saved, band, counts, detail);
     abandon.writing();
     progress.writing(image.getWidth(), image.getHeight(), target);
     try {
       AtomicFile.Content encoded = band == null
           ? stream -> Pictures.write(stream, options.format, options.saved, image)
           : stream -> Pictures.write(stream, OutputFormat.PNG, options.saved, image,
-              Tiles.chunks(band, counts));
+              Tiles.chunks(band, counts, detail));
       if (toStandardOutput) AtomicFile.write(picture, encoded);
       else AtomicFile.write(output, encoded);
       if (options.counts != null && band == null) {
         AtomicFile.write(options.counts,
-            stream -> CountsFile.write(stream, options.saved, counts));
+            stream -> CountsFile.write(stream, options.saved, counts, detail));
       }
     } catch (AtomicFile.Unwritable e) {
       err.println("render: " + e.getMessage());
@@ -109,6 +113,19 @@ public final class Render {
       out.println("wrote " + options.counts.toAbsolutePath().normalize());
     }
     return ExitStatus.OK;
+  }
+
+  /**
+   * The escape detail a render computes: what the colouring needs, or with a counts file all
+   * of it (the continuous count, the derivative and the periods, so that any colouring can be
+   * made from the file); null when it needs none, or the engine gives none.
+   */
+  static EscapeDetail detailFor(Options options, Job job, boolean forCountsFile) {
+    if (options.engine != Engine.ROWS) return null;
+    Colouring c = options.saved.colouring;
+    if (forCountsFile) return new EscapeDetail(job, true, true);
+    if (!c.needsDetail()) return null;
+    return new EscapeDetail(job, c.needsDerivative(), c.needsPeriods());
   }
 
   /** Why the options' map or engine cannot compute here, in one line; null when they can. */

@@ -10,6 +10,7 @@ import java.util.List;
 import java.util.Locale;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
+import plexivue.render.compute.EscapeDetail;
 import plexivue.render.compute.Memory;
 import plexivue.render.files.AtomicFile;
 import plexivue.render.files.OutputFormat;
@@ -76,18 +77,23 @@ public final class Tiles {
   }
 
   /** The band's rows coloured on their own, for looking at; the join does not use them. */
-  static BufferedImage preview(SavedView whole, Band band, int[] counts) {
+  static BufferedImage preview(SavedView whole, Band band, int[] counts, EscapeDetail detail) {
     Job j = whole.job;
     View grid = new View(j.view.centreX, j.view.centreY, j.view.width, j.view.pixelsWide,
         band.rows() * whole.aa);
     SavedView part = new SavedView(new Job(j.map, j.plane, j.axisX, j.axisY, j.z, j.c, j.p, grid,
         j.maxIterations, j.precision), whole.aa, whole.capAuto, whole.palette, whole.colouring);
-    return Pictures.image(part, counts);
+    return Pictures.image(part, counts, detail);
   }
 
-  /** The chunks a band adds after the whole picture's: what it is, and its counts. */
-  static List<Png.Chunk> chunks(Band band, int[] counts) {
-    return List.of(Png.Chunk.text(KEY, describe(band)), CountsFile.chunk(counts));
+  /**
+   * The chunks a band adds after the whole picture's: what it is, its counts, and when the
+   * colouring needs it, their escape detail.
+   */
+  static List<Png.Chunk> chunks(Band band, int[] counts, EscapeDetail detail) {
+    if (detail == null) return List.of(Png.Chunk.text(KEY, describe(band)), CountsFile.chunk(counts));
+    return List.of(Png.Chunk.text(KEY, describe(band)), CountsFile.chunk(counts),
+        CountsFile.detailChunk(detail));
   }
 
   static String describe(Band b) {
@@ -155,17 +161,30 @@ public final class Tiles {
     return List.of(byIndex);
   }
 
-  /** The whole grid of counts from complete bands in order. */
-  static int[] counts(SavedView whole, List<Piece> bands) throws Mismatch {
+  /**
+   * The whole grid of counts from complete bands in order, and into detail (when not null)
+   * the whole grid's escape detail, which every band must then hold.
+   */
+  static int[] counts(SavedView whole, List<Piece> bands, EscapeDetail detail) throws Mismatch {
     int columns = whole.job.view.pixelsWide;
     int[] all = new int[columns * whole.job.view.pixelsHigh];
     for (Piece p : bands) {
       int length = columns * p.band().rows() * whole.aa;
+      int at = columns * p.band().firstRow() * whole.aa;
       try {
         List<Png.Chunk> chunks = Png.read(p.file(), CountsFile.CHUNK);
         if (chunks.size() != 1) throw new IOException("no counts chunk");
         int[] rows = CountsFile.fromChunk(chunks.get(0), length);
-        System.arraycopy(rows, 0, all, columns * p.band().firstRow() * whole.aa, length);
+        System.arraycopy(rows, 0, all, at, length);
+        if (detail != null) {
+          List<Png.Chunk> held = Png.read(p.file(), CountsFile.DETAIL_CHUNK);
+          if (held.size() != 1) throw new IOException("no escape detail, which colouring " + whole.colouring.method.shortName() + " needs");
+          CountsFile.Detail d = CountsFile.fromDetailChunk(held.get(0), length);
+          if (!CountsFile.holds(d.held(), whole.colouring)) {
+            throw new IOException("its escape detail lacks what the colouring needs");
+          }
+          d.copyInto(detail, at);
+        }
       } catch (IOException e) {
         throw new Mismatch(p.file() + ": cannot read: " + SavedView.why(e));
       }
@@ -194,6 +213,7 @@ public final class Tiles {
     }
     SavedView whole;
     int[] counts;
+    EscapeDetail detail;
     List<Piece> bands;
     try {
       List<Piece> pieces = new ArrayList<>();
@@ -209,14 +229,17 @@ public final class Tiles {
         throw new Mismatch(first + " is a band of " + bands.get(0).band().pixelsHigh()
             + " rows of a picture " + whole.pixelsHigh() + " rows high");
       }
-      String tooBig = Memory.refusal(whole.job.view.pixelsWide, whole.job.view.pixelsHigh);
+      String tooBig = Memory.refusal(whole.job.view.pixelsWide, whole.job.view.pixelsHigh,
+          whole.colouring.needsDetail());
       if (tooBig != null) throw new Mismatch(tooBig);
-      counts = counts(whole, bands);
+      detail = whole.colouring.needsDetail() ? new EscapeDetail(whole.job,
+          whole.colouring.needsDerivative(), whole.colouring.needsPeriods()) : null;
+      counts = counts(whole, bands, detail);
     } catch (Mismatch e) {
       err.println("render: cannot join: " + e.getMessage());
       return ExitStatus.FAILED;
     }
-    BufferedImage image = Pictures.image(whole, counts);
+    BufferedImage image = Pictures.image(whole, counts, detail);
     try {
       AtomicFile.write(target, stream -> Pictures.write(stream, format, whole, image));
     } catch (AtomicFile.Unwritable e) {

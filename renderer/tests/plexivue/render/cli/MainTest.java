@@ -213,16 +213,20 @@ public class MainTest {
       {"--size", "8x6", "--frames", "2", "--zoom-to", "1", "-o", frames},
       {"--size", "8x6", "--tile", "1/2", "-o", dir.resolve("poster.png").toString()},
     };
+    // The host engine gives counts alone: the default colouring needs the detail.
+    Run noDetail = runJar(libraries, "--size", "8x6", "--engine", "host", "-o", host.toString());
+    assertEquals(2, noDetail.status(), noDetail.err());
+    assertOneLine(noDetail.err(), "--engine host gives counts alone: colouring smooth needs");
     for (String[] args : runs) {
       List<String> withHost = new ArrayList<>(List.of(args));
-      withHost.addAll(List.of("--engine", "host"));
+      withHost.addAll(List.of("--engine", "host", "--colouring", "histogram"));
       Run h = runJar(libraries, withHost.toArray(new String[0]));
       assertEquals(0, h.status(), h.err());
     }
     assertTrue(Files.exists(dir.resolve("f-1.png")) && Files.exists(band));
     // The engine is not part of the picture: the row engine writes the same bytes.
     Path rows = dir.resolve("rows.png");
-    assertEquals(0, run("--size", "8x6", "-o", rows.toString()).status());
+    assertEquals(0, run("--size", "8x6", "--colouring", "histogram", "-o", rows.toString()).status());
     assertArrayEquals(Files.readAllBytes(host), Files.readAllBytes(rows));
   }
 
@@ -247,7 +251,7 @@ public class MainTest {
     Path out = dir.resolve("big.png");
     Run r = runJar("", "-Xmx64m", "--size", "4000x4000", "--iterations", "1", "-o", out.toString());
     assertEquals(2, r.status(), r.err());
-    assertOneLine(r.err(), "a 4000x4000 picture needs about 245 MiB of memory, and Java may use ");
+    assertOneLine(r.err(), "a 4000x4000 picture needs about 703 MiB of memory, and Java may use ");
     assertTrue(r.err().contains("JDK_JAVA_OPTIONS=-Xmx1g"), r.err());
     assertFalse(r.out().contains("rendering"), r.out());
     assertFalse(Files.exists(out));
@@ -260,7 +264,7 @@ public class MainTest {
     "32768 | 32768 | 6   | 8  | this machine has 8.0 GiB: render a smaller picture",
   })
   void memoryNeededIsSaidWithTheRemedy(int w, int h, long heapGiB, long machineGiB, String expected) {
-    String why = Memory.refusal(w, h, heapGiB == 64 ? 64L << 20 : heapGiB << 30, machineGiB << 30);
+    String why = Memory.refusal(w, h, false, heapGiB == 64 ? 64L << 20 : heapGiB << 30, machineGiB << 30);
     if (expected.isEmpty()) assertEquals(null, why);
     else assertTrue(why != null && why.contains(expected), why);
   }

@@ -104,16 +104,13 @@ class PictureCommandTest {
   @Test
   void badPictureOptionsAreUsageErrors() throws Exception {
     Path counts = dir.resolve("v.counts");
-    render("v.png", "--size 4x3 --iterations 10", "--counts", counts.toString());
+    // As an earlier renderer wrote them: histogram colouring, the default then.
+    render("v.png", "--size 4x3 --iterations 10 --colouring histogram", "--counts", counts.toString());
     Path notPng = Files.writeString(dir.resolve("x.png"), "text");
     String[][] cases = {
       {"--aa 0", "outside 1..16"},
       {"--aa 17", "outside 1..16"},
       {"--size 4000x10 --aa 9", "samples across"},
-      {"--density 0", "--density must be positive"},
-      {"--density x", "not a decimal number"},
-      {"--density 1e400", "at most 1000000"},
-      {"--colouring plaid", "unknown colouring plaid"},
       {"--iterations lots", "not a whole number"},
       {"--factor 0", "--factor must be positive"},
       {"--zoom-at 3", "two pixel coordinates"},
@@ -128,6 +125,42 @@ class PictureCommandTest {
       if (!c[0].startsWith("-o")) args.addAll(List.of("-o", dir.resolve("o.png").toString()));
       MainTest.assertUsageError(MainTest.run(args.toArray(new String[0])), c[1]);
     }
+    // Values the colouring's options do not take, and what cannot go together: one line,
+    // status 2 (the form of the command line is right, the reason is all there is to say).
+    byte[] v2 = Files.readAllBytes(counts);
+    java.nio.ByteBuffer le = java.nio.ByteBuffer.wrap(v2).order(java.nio.ByteOrder.LITTLE_ENDIAN);
+    int text = le.getInt(28);
+    byte[] v1 = new byte[28 + text + 4 * 12];
+    System.arraycopy(v2, 0, v1, 0, 24);
+    System.arraycopy(v2, 28, v1, 24, 4 + text + 4 * 12);
+    v1[8] = 1;
+    Path old = Files.write(dir.resolve("old.counts"), v1);
+    String[][] refused = {
+      {"--density 0", "--density must be positive"},
+      {"--density x", "not a decimal number"},
+      {"--density 1e400", "at most 1000000"},
+      {"--colouring plaid", "unknown colouring plaid (histogram, cyclic, smooth, distance, shaded)"},
+      {"--light 45,2", "strength must lie in 0..1"},
+      {"--light 45,0.5,1", "ANGLE or ANGLE,STRENGTH"},
+      {"--light up", "not a decimal number"},
+      {"--light 400", "angle must lie in"},
+      {"--line 0", "--line must be positive"},
+      {"--line 5000", "at most 1000 pixels"},
+      {"--interior dots", "--interior must be flat or period"},
+      {"--engine host", "--engine host gives counts alone: colouring smooth needs"},
+      {"--engine host --colouring histogram --interior period", "--interior period needs"},
+      {"--recolour " + old + " --colouring smooth", "holds no escape detail: colouring smooth needs more"},
+      {"--recolour " + old + " --interior period", "holds no escape detail: --interior period needs more"},
+    };
+    for (String[] c : refused) {
+      List<String> args = new ArrayList<>(Arrays.asList(c[0].split(" ")));
+      args.addAll(List.of("-o", dir.resolve("o.png").toString()));
+      MainTest.Run r = MainTest.run(args.toArray(new String[0]));
+      assertEquals(2, r.status(), c[0] + ": " + r.err());
+      MainTest.assertOneLine(r.err(), c[1]);
+    }
+    // A counts file of version 1 is still coloured as it was: histogram, saved in it.
+    assertEquals(0, MainTest.run("--recolour", old.toString(), "-o", dir.resolve("old.png").toString()).status());
     // Files named that cannot be read are not usage errors: one line, status 1.
     String[][] unreadable = {
       {"--from " + dir.resolve("none.png"), "no such file"},

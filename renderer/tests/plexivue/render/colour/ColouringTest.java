@@ -56,7 +56,7 @@ class ColouringTest {
     }
     double full = greyDeviation(gradient);
     int[] counts = Arrays.stream(narrowBand(3000, 3012, 20_000)).filter(n -> n < CAP).toArray();
-    double adaptive = greyDeviation(Colouring.DEFAULT.colours(counts, CAP, palette));
+    double adaptive = greyDeviation(Colouring.HISTOGRAM.colours(counts, CAP, palette));
     double cyclic = greyDeviation(colouring("cyclic", "1", "0").colours(counts, CAP, palette));
     assertTrue(adaptive > 0.8 * full, palette + ": grey deviation " + adaptive + " of " + full);
     assertTrue(cyclic < adaptive / 2, palette + ": cyclic " + cyclic + " vs adaptive " + adaptive);
@@ -66,7 +66,7 @@ class ColouringTest {
   void higherCountsAreFurtherAlongTheGradientWithoutWrapping() {
     // On the grey ramp the first stop is dark and the last light: brightness follows the count.
     int[] counts = narrowBand(900, 1400, 5000);
-    int[] rgb = Colouring.DEFAULT.colours(counts, CAP, Palette.GRAY);
+    int[] rgb = Colouring.HISTOGRAM.colours(counts, CAP, Palette.GRAY);
     Integer[] order = new Integer[counts.length];
     for (int i = 0; i < order.length; i++) order[i] = i;
     Arrays.sort(order, (a, b) -> Integer.compare(counts[a], counts[b]));
@@ -84,7 +84,7 @@ class ColouringTest {
   @EnumSource(Palette.class)
   void interiorAndErrorsHaveColoursNoEscapingCountGets(Palette palette) {
     for (Colouring c : new Colouring[] {
-      Colouring.DEFAULT, colouring("histogram", "3.7", "0.31"), colouring("cyclic", "0.5", "0.9")
+      Colouring.HISTOGRAM, colouring("histogram", "3.7", "0.31"), colouring("cyclic", "0.5", "0.9")
     }) {
       int[] counts = new int[2003];
       for (int i = 0; i < 2000; i++) counts[i] = i * 2;
@@ -107,8 +107,8 @@ class ColouringTest {
     int[] counts = narrowBand(10, 400, 3000);
     int[] more = Arrays.copyOf(counts, counts.length + 500);
     for (int i = counts.length; i < more.length; i++) more[i] = i % 2 == 0 ? -1047 : CAP + 1;
-    int[] rgb = Colouring.DEFAULT.colours(counts, CAP, Palette.CLASSIC);
-    int[] rgbMore = Colouring.DEFAULT.colours(more, CAP, Palette.CLASSIC);
+    int[] rgb = Colouring.HISTOGRAM.colours(counts, CAP, Palette.CLASSIC);
+    int[] rgbMore = Colouring.HISTOGRAM.colours(more, CAP, Palette.CLASSIC);
     assertArrayEquals(rgb, Arrays.copyOf(rgbMore, counts.length));
   }
 

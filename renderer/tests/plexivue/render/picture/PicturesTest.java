@@ -19,6 +19,7 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
+import plexivue.render.compute.EscapeDetail;
 import plexivue.render.files.OutputFormat;
 import plexivue.render.files.Png;
 import plexivue.render.view.Cap;
@@ -90,26 +91,69 @@ class PicturesTest {
     SavedView view = Options.parse(new String[] {"--size", "3x2", "--aa", "2", "--iterations", "9"}).saved;
     int[] counts = new int[24];
     for (int i = 0; i < counts.length; i++) counts[i] = i % 3 == 0 ? 9 : i == 5 ? -1047 : i;
+    EscapeDetail detail = new EscapeDetail(view.job, true, true);
+    for (int i = 0; i < counts.length; i++) {
+      boolean escaped = counts[i] >= 0 && counts[i] < 9;
+      detail.continuous[i] = escaped ? counts[i] + 0.25 : Double.NaN;
+      detail.distance[i] = escaped ? i / 4f : Float.NaN;
+      detail.normalX[i] = escaped ? 0.6f : Float.NaN;
+      detail.normalY[i] = escaped ? -0.8f : Float.NaN;
+      detail.period[i] = counts[i] == 9 ? 1 + i % 4 : 0;
+    }
     ByteArrayOutputStream bytes = new ByteArrayOutputStream();
-    CountsFile.write(bytes, view, counts);
+    CountsFile.write(bytes, view, counts, detail);
     byte[] b = bytes.toByteArray();
     ByteBuffer le = ByteBuffer.wrap(b).order(ByteOrder.LITTLE_ENDIAN);
     assertEquals("PVCOUNTS", new String(b, 0, 8, java.nio.charset.StandardCharsets.US_ASCII));
-    assertEquals(1, le.getInt(8));
+    assertEquals(2, le.getInt(8));
     assertEquals(6, le.getInt(12), "columns are samples");
     assertEquals(4, le.getInt(16));
     assertEquals(9, le.getInt(20));
-    int length = le.getInt(24);
-    String text = new String(b, 28, length, java.nio.charset.StandardCharsets.UTF_8);
+    assertEquals(7, le.getInt(24), "continuous count, derivative and periods");
+    int length = le.getInt(28);
+    String text = new String(b, 32, length, java.nio.charset.StandardCharsets.UTF_8);
     assertTrue(text.startsWith("plexivue.map=mandelbrot\n") && text.contains("plexivue.aa=2\n"), text);
-    assertEquals(28 + length + 4 * 24, b.length);
-    assertEquals(-1047, le.getInt(28 + length + 4 * 5));
-    assertEquals(23, le.getInt(28 + length + 4 * 23));
+    int body = 32 + length;
+    assertEquals(body + (4 + 8 + 12 + 4) * 24, b.length);
+    assertEquals(-1047, le.getInt(body + 4 * 5));
+    assertEquals(23, le.getInt(body + 4 * 23));
+    int detailAt = body + 4 * 24;
+    assertEquals(1.25, le.getDouble(detailAt + 8 * 1));
+    assertTrue(Double.isNaN(le.getDouble(detailAt)));
+    assertEquals(2 / 4f, le.getFloat(detailAt + 8 * 24 + 4 * 2), "distance");
+    assertEquals(-0.8f, le.getFloat(detailAt + 8 * 24 + 4 * 48 + 4 * 1), "normal y");
+    assertEquals(1 + 3 % 4, le.getInt(detailAt + 8 * 24 + 12 * 24 + 4 * 3), "period");
 
     Path file = Files.write(dir.resolve("c.counts"), b);
     CountsFile.Contents back = CountsFile.read(file);
     assertArrayEquals(counts, back.counts());
     assertEquals(view.parameters(), back.parameters());
+    assertEquals(7, back.detail());
+    EscapeDetail read = CountsFile.detailFor(view.job, back.detail());
+    back.escape().copyInto(read, 0);
+    assertArrayEquals(detail.continuous, read.continuous);
+    assertArrayEquals(detail.distance, read.distance);
+    assertArrayEquals(detail.normalX, read.normalX);
+    assertArrayEquals(detail.normalY, read.normalY);
+    assertArrayEquals(detail.period, read.period);
+
+    // Counts alone: detail word 0 and nothing after the counts.
+    ByteArrayOutputStream plain = new ByteArrayOutputStream();
+    CountsFile.write(plain, view, counts, null);
+    assertEquals(body + 4 * 24, plain.size());
+    assertEquals(0, ByteBuffer.wrap(plain.toByteArray()).order(ByteOrder.LITTLE_ENDIAN).getInt(24));
+
+    // Version 1, as earlier renderers wrote it: no detail word; still read, holding no detail.
+    byte[] p = plain.toByteArray();
+    byte[] v1 = new byte[p.length - 4];
+    System.arraycopy(p, 0, v1, 0, 24);
+    System.arraycopy(p, 28, v1, 24, p.length - 28);
+    v1[8] = 1;
+    CountsFile.Contents old = CountsFile.read(Files.write(dir.resolve("v1.counts"), v1));
+    assertArrayEquals(counts, old.counts());
+    assertEquals(view.parameters(), old.parameters());
+    assertEquals(0, old.detail());
+    assertNull(old.escape());
 
     String[][] bad = {
       {"short", "not a counts file"},
@@ -117,7 +161,8 @@ class PicturesTest {
       // A header that claims far more counts than the file holds: refused before allocating.
       {"huge", "cut short"},
       {"long", "more data"},
-      {"version", "version 2"},
+      {"version", "version 3"},
+      {"word", "damaged"},
     };
     for (String[] c : bad) {
       byte[] d = switch (c[0]) {
@@ -129,9 +174,14 @@ class PicturesTest {
           ByteBuffer.wrap(v, 12, 8).order(ByteOrder.LITTLE_ENDIAN).putInt(46_000).putInt(46_000);
           yield v;
         }
+        case "word" -> {
+          byte[] v = b.clone();
+          v[24] = 8;
+          yield v;
+        }
         default -> {
           byte[] v = b.clone();
-          v[8] = 2;
+          v[8] = 3;
           yield v;
         }
       };
@@ -168,41 +218,58 @@ class PicturesTest {
   }
 
   @Test
-  void bandsCarryTheirCountsAndJoinIntoTheWholePictureByteForByte() throws Exception {
-    SavedView whole = Options.parse(new String[] {"--size", "5x4", "--aa", "2"}).saved;
+  void bandsCarryTheirCountsAndDetailAndJoinIntoTheWholePictureByteForByte() throws Exception {
+    SavedView whole = Options.parse(new String[] {"--size", "5x4", "--aa", "2", "--colouring",
+        "shaded", "--interior", "period"}).saved;
     int[] counts = SavedViewTest.grid(whole);
+    EscapeDetail detail = SavedViewTest.detail(whole, counts);
     ByteArrayOutputStream expected = new ByteArrayOutputStream();
-    Pictures.write(expected, OutputFormat.PNG, whole, Pictures.image(whole, counts));
+    Pictures.write(expected, OutputFormat.PNG, whole, Pictures.image(whole, counts, detail));
 
     // Two bands of pixel rows 0-1 and 2-3: sample rows 0-3 and 4-7 of 10 columns.
-    int[][] bands = {Arrays.copyOfRange(counts, 0, 40), Arrays.copyOfRange(counts, 40, 80)};
     Path[] files = new Path[2];
     for (int b = 0; b < 2; b++) {
+      int[] rows = Arrays.copyOfRange(counts, 40 * b, 40 * b + 40);
+      EscapeDetail part = new EscapeDetail(whole.job.withRows(4 * b, 4), true, true);
+      new CountsFile.Detail(7, Arrays.copyOfRange(detail.continuous, 40 * b, 40 * b + 40),
+          Arrays.copyOfRange(detail.distance, 40 * b, 40 * b + 40),
+          Arrays.copyOfRange(detail.normalX, 40 * b, 40 * b + 40),
+          Arrays.copyOfRange(detail.normalY, 40 * b, 40 * b + 40),
+          Arrays.copyOfRange(detail.period, 40 * b, 40 * b + 40)).copyInto(part, 0);
       ByteArrayOutputStream tile = new ByteArrayOutputStream();
       // The preview pixels do not matter to the join; the whole view's chunks come first.
-      Pictures.write(tile, OutputFormat.PNG, whole, Pictures.image(whole, counts),
-          java.util.List.of(Png.Chunk.text("plexivue.tile", b + "/2"), CountsFile.chunk(bands[b])));
+      Pictures.write(tile, OutputFormat.PNG, whole, Pictures.image(whole, counts, detail),
+          java.util.List.of(Png.Chunk.text("plexivue.tile", b + "/2"), CountsFile.chunk(rows),
+              CountsFile.detailChunk(part)));
       files[b] = Files.write(dir.resolve("tile" + b + ".png"), tile.toByteArray());
     }
     SavedView back = SavedView.read(files[1]);
     assertEquals(whole.parameters(), back.parameters(), "a band holds the whole view");
     int[] joined = new int[80];
+    EscapeDetail joinedDetail = new EscapeDetail(back.job, true, true);
     for (int b = 0; b < 2; b++) {
       Png.Chunk chunk = Png.read(files[b], CountsFile.CHUNK).get(0);
       System.arraycopy(CountsFile.fromChunk(chunk, 40), 0, joined, 40 * b, 40);
+      CountsFile.fromDetailChunk(Png.read(files[b], CountsFile.DETAIL_CHUNK).get(0), 40)
+          .copyInto(joinedDetail, 40 * b);
     }
     ByteArrayOutputStream join = new ByteArrayOutputStream();
-    Pictures.write(join, OutputFormat.PNG, back, Pictures.image(back, joined));
+    Pictures.write(join, OutputFormat.PNG, back, Pictures.image(back, joined, joinedDetail));
     assertArrayEquals(expected.toByteArray(), join.toByteArray());
 
     IOException wrong = assertThrows(IOException.class,
-        () -> CountsFile.fromChunk(CountsFile.chunk(bands[0]), 41));
+        () -> CountsFile.fromChunk(CountsFile.chunk(Arrays.copyOf(counts, 40)), 41));
     assertTrue(wrong.getMessage().contains("wrong number"), wrong.getMessage());
+    Png.Chunk forty = CountsFile.detailChunk(joinedDetail);
+    IOException short_ = assertThrows(IOException.class, () -> CountsFile.fromDetailChunk(forty, 81));
+    assertTrue(short_.getMessage().contains("too few"), short_.getMessage());
+    IOException long_ = assertThrows(IOException.class, () -> CountsFile.fromDetailChunk(forty, 79));
+    assertTrue(long_.getMessage().contains("more than"), long_.getMessage());
   }
 
   @Test
   void tileChunksFollowTheViewsAndWriteIdenticallyEachTime() throws Exception {
-    SavedView view = Options.parse(new String[] {"--size", "5x4"}).saved;
+    SavedView view = Options.parse(new String[] {"--size", "5x4", "--colouring", "histogram"}).saved;
     int[] counts = SavedViewTest.grid(view);
     Png.Chunk band = Png.Chunk.text("plexivue.tile", "1/2");
     ByteArrayOutputStream a = new ByteArrayOutputStream();

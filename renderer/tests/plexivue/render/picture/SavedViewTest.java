@@ -17,6 +17,7 @@ import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.ValueSource;
+import plexivue.render.compute.EscapeDetail;
 import plexivue.render.files.OutputFormat;
 import plexivue.render.files.Png;
 import plexivue.render.view.Cap;
@@ -45,7 +46,7 @@ class SavedViewTest {
     SavedView view = Options.parse(args.split(" ")).saved;
     Path png = dir.resolve("v.png");
     try (OutputStream out = Files.newOutputStream(png)) {
-      Pictures.write(out, OutputFormat.PNG, view, Pictures.image(view, grid(view)));
+      Pictures.write(out, OutputFormat.PNG, view, image(view));
     }
     SavedView back = SavedView.read(png);
     assertEquals(view.parameters(), back.parameters());
@@ -86,7 +87,7 @@ class SavedViewTest {
     }
     Path png = dir.resolve("old.png");
     try (OutputStream out = Files.newOutputStream(png)) {
-      Png.write(out, Pictures.image(view, grid(view)), chunks);
+      Png.write(out, image(view), chunks);
     }
     SavedView same = SavedView.read(png);
     assertEquals(192, same.job.precision.bits);
@@ -115,7 +116,7 @@ class SavedViewTest {
     SavedView view = Options.parse((saved.trim() + " --size 4x3").split(" ")).saved;
     Path png = dir.resolve("s.png");
     try (OutputStream out = Files.newOutputStream(png)) {
-      Pictures.write(out, OutputFormat.PNG, view, Pictures.image(view, grid(view)));
+      Pictures.write(out, OutputFormat.PNG, view, image(view));
     }
     List<String> args = new ArrayList<>(List.of("--from", png.toString()));
     args.addAll(List.of(given.trim().split(" ")));
@@ -193,8 +194,35 @@ class SavedViewTest {
 
   static byte[] encode(SavedView view) throws Exception {
     ByteArrayOutputStream bytes = new ByteArrayOutputStream();
-    Pictures.write(bytes, OutputFormat.PNG, view, Pictures.image(view, grid(view)));
+    Pictures.write(bytes, OutputFormat.PNG, view, image(view));
     return bytes.toByteArray();
+  }
+
+  /** The picture of made-up counts and detail for a view's grid. */
+  static java.awt.image.BufferedImage image(SavedView view) {
+    int[] counts = grid(view);
+    return Pictures.image(view, counts, detail(view, counts));
+  }
+
+  /**
+   * Made-up escape detail for counts of a view's grid, everything in it: a continuous count a
+   * fraction above each escaping count, distances and normals that vary, periods at the cap.
+   */
+  static EscapeDetail detail(SavedView view, int[] counts) {
+    EscapeDetail d = new EscapeDetail(view.job, true, true);
+    int cap = view.job.maxIterations;
+    for (int i = 0; i < counts.length; i++) {
+      if (counts[i] >= 0 && counts[i] < cap) {
+        d.continuous[i] = counts[i] + (i % 10) / 10.0;
+        d.distance[i] = (i % 7) / 3f;
+        double a = i * 0.7;
+        d.normalX[i] = (float) Math.cos(a);
+        d.normalY[i] = (float) Math.sin(a);
+      } else if (counts[i] == cap) {
+        d.period[i] = 1 + i % 5;
+      }
+    }
+    return d;
   }
 
   /** Made-up counts for a view's grid. */
