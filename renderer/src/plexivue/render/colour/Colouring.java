@@ -339,6 +339,22 @@ public final class Colouring {
       return mixLinear(palette.inside, palette.at(position), 0.6);
     }
 
+    /**
+     * Where an escaping sample lies on the histogram, as a share of the escaping samples: by its
+     * count, or by its continuous count where the colouring uses it.
+     */
+    double share(int[] counts, EscapeDetail detail, int i) {
+      if (colouring.method.needsDetail()) return rank(detail.continuous[i]) / escaping;
+      int j = Arrays.binarySearch(values, counts[i]);
+      return (below[j] + occurrences[j] / 2.0) / escaping;
+    }
+
+    /** The share of the escaping samples that have count n: one count's step on the histogram. */
+    double step(int n) {
+      int j = Arrays.binarySearch(values, n);
+      return j >= 0 ? (double) occurrences[j] / escaping : 0;
+    }
+
     /** The escaping samples below a continuous count: the histogram's share, continuous in ν. */
     double rank(double nu) {
       if (escaping == 0) return 0;

@@ -53,6 +53,82 @@ class PictureCommandTest {
     assertArrayEquals(Files.readAllBytes(direct), Files.readAllBytes(overridden));
   }
 
+  /**
+   * Pictures written before the colourings of the escape detail (by the renderer of then, one
+   * coloured by histogram, the default then, and one cyclic): each rebuilds its own bytes.
+   */
+  @ParameterizedTest
+  @ValueSource(strings = {
+    ""
+          + "iVBORw0KGgoAAAANSUhEUgAAABgAAAASCAIAAADOjonJAAAAF3RFWHRwbGV4aXZ1ZS5tYXAAbWFuZGVs"
+          + "YnJvdIQvhG8AAAAQdEVYdHBsZXhpdnVlLnBsYW5lAGNmyfyRAAAAEXRFWHRwbGV4aXZ1ZS5heGVzADAs"
+          + "MXuhrL8AAAAXdEVYdHBsZXhpdnVlLmNlbnRyZQAtMC43NSww5vfCVwAAABJ0RVh0cGxleGl2dWUud2lk"
+          + "dGgAMy4yFoCuAAAAABN0RVh0cGxleGl2dWUuc2l6ZQAyNHgxOLronA0AAAAPdEVYdHBsZXhpdnVlLmNh"
+          + "cAA4MD5fWn4AAAAadEVYdHBsZXhpdnVlLnByZWNpc2lvbgBhdXRvIDUzaJRraAAAAA50RVh0cGxleGl2"
+          + "dWUuegAwLDCXXd44AAAADnRFWHRwbGV4aXZ1ZS5jADAsMPqtK8sAAAAYdEVYdHBsZXhpdnVlLnBhbGV0"
+          + "dGUAY2xhc3NpY0lE+6EAAAAcdEVYdHBsZXhpdnVlLmNvbG91cmluZwBoaXN0b2dyYW1PfgnKAAAAEnRF"
+          + "WHRwbGV4aXZ1ZS5kZW5zaXR5ADFbKeT2AAAAEXRFWHRwbGV4aXZ1ZS5vZmZzZXQAMOoDUqUAAAANdEVY"
+          + "dHBsZXhpdnVlLmFhADHyIOu+AAAA6klEQVR4XmPg0etBRubVF+Ho3Z9vmOhePweyGjhiwGoQpv4/O/WA"
+          + "CGhKmq5KlLIakI3PIIKmNLvKBshollsrANlAEaAUToNwmbIuQxiIco2VGBgY3EW0gWw0sxAG4TIFqAGo"
+          + "zZZH14xNnwEJAD3oJKADUYZiEJoRQP0QBDTFR0IL2Qg4mBgohdMguEeAgQoMCyAChgu6AUgA4jsgQhgE"
+          + "D1EgAloFdDlEKZqP0AAWgyD6gW4BkujKcQCgYloaRDWvUS2wIXw4Ij/6qZYg8ZgF8SyxWQRiEB6z7hGf"
+          + "aYkxi6hiBG4QLuPe4S7YAGH5P39UW2pZAAAAAElFTkSuQmCC",
+    ""
+          + "iVBORw0KGgoAAAANSUhEUgAAAA4AAAAKCAIAAAALu/iQAAAAF3RFWHRwbGV4aXZ1ZS5tYXAAcGhvZW5p"
+          + "eHF0bluQd7cAAAAQdEVYdHBsZXhpdnVlLnBsYW5lAHoColRRAAAAEXRFWHRwbGV4aXZ1ZS5heGVzADMs"
+          + "MXnnEuYAAAATdEVYdHBsZXhpdnVlLmNlbnRyZQAwLDB+hK7rAAAAEnRFWHRwbGV4aXZ1ZS53aWR0aAAz"
+          + "LjYR7WoZAAAAE3RFWHRwbGV4aXZ1ZS5zaXplADE0eDEw85Nu7wAAABV0RVh0cGxleGl2dWUuY2FwAGF1"
+          + "dG8gNTAw41RedAAAABp0RVh0cGxleGl2dWUucHJlY2lzaW9uAGF1dG8gNTNolGtoAAAAEnRFWHRwbGV4"
+          + "aXZ1ZS56ADAsMCwwLDAj1ZyCAAAAGXRFWHRwbGV4aXZ1ZS5jADAuMywwLjEsMCwwLjA1lkqKXAAAABd0"
+          + "RVh0cGxleGl2dWUucAAtMC40LDAsMC4xLDAhmV/uAAAAGHRFWHRwbGV4aXZ1ZS5wYWxldHRlAGNsYXNz"
+          + "aWNJRPuhAAAAGXRFWHRwbGV4aXZ1ZS5jb2xvdXJpbmcAY3ljbGljIXYsfgAAABR0RVh0cGxleGl2dWUu"
+          + "ZGVuc2l0eQAxLjX57OSDAAAAE3RFWHRwbGV4aXZ1ZS5vZmZzZXQAMC4y1BzYJAAAAA10RVh0cGxleGl2"
+          + "dWUuYWEAMmspugQAAAC0SURBVHheY1DIPg1E7X27Px7JfLLYbku+GASdahAAcoGCQCmIGga4OqDchFAt"
+          + "B1lVBjCwk9WbEGoIFISrBim9tX8y0ACgOmYmbYg6CABygYJAKaACqNLvlyqANsLNQwZAQaAUUAFIKdDw"
+          + "V1vCgXxGZlN0hQwMrPIhQCmgAqAyhFI02yEAqB+hlAQHwL01MVSJi1ERWR2Qi+4teGDlmKo6yciwMdsB"
+          + "EZAB1IweWFijAIjQogAAtIiQweuHm/sAAAAASUVORK5CYII=",
+  })
+  void picturesOfEarlierRenderersRebuildTheirOwnBytes(String base64) throws Exception {
+    byte[] old = java.util.Base64.getDecoder().decode(base64);
+    Path saved = Files.write(dir.resolve("old.png"), old);
+    assertArrayEquals(old, Files.readAllBytes(render("again.png", "--from " + saved)));
+  }
+
+  /**
+   * Every colouring, with its settings: --from rebuilds the picture's bytes, and a counts file
+   * (rendered in another colouring: it holds all of the detail) recolours into the same bytes.
+   */
+  @ParameterizedTest
+  @ValueSource(strings = {
+    "--colouring smooth",
+    "--colouring smooth --density 2.5 --offset 0.3 --palette fire",
+    "--colouring distance --line 2.5",
+    "--colouring shaded --light 120,0.4",
+    "--colouring histogram --interior period",
+    "--colouring shaded --interior period --map mandelbrotqtn --axes 0,2 --c 0,0,0.1,0",
+    "--colouring distance --map mandelcube --aa 2",
+  })
+  void everyColouringRebuildsAndRecoloursIntoTheSameBytes(String colouring) throws Exception {
+    String view = "--size 30x20 --iterations 200 --centre -0.6,0.3 --width 2.5 " + colouring;
+    Path direct = render("direct.png", view);
+    assertArrayEquals(Files.readAllBytes(direct), Files.readAllBytes(render("from.png", "--from " + direct)));
+
+    Path counts = dir.resolve("v.counts");
+    String other = view.replaceAll("--colouring [a-z]+", "--colouring cyclic");
+    render("other.png", other, "--counts", counts.toString());
+    List<String> args = new ArrayList<>(List.of("--recolour", counts.toString()));
+    String[] words = colouring.split(" ");
+    for (int i = 0; i + 1 < words.length; i += 2) {
+      if (!List.of("--map", "--axes", "--c", "--aa").contains(words[i])) args.addAll(List.of(words[i], words[i + 1]));
+    }
+    Path recoloured = dir.resolve("recoloured.png");
+    args.addAll(List.of("-o", recoloured.toString()));
+    MainTest.Run r = MainTest.run(args.toArray(new String[0]));
+    assertEquals(0, r.status(), r.err());
+    assertFalse(r.out().contains("rendering"), "nothing computed");
+    assertArrayEquals(Files.readAllBytes(direct), Files.readAllBytes(recoloured));
+  }
+
   @Test
   void zoomAtMakesTheNextViewFromASavedOne() throws Exception {
     Path first = render("first.png", "--size 20x10 --iterations 60");

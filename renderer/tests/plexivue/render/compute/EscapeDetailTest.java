@@ -60,6 +60,34 @@ class EscapeDetailTest {
         gx / g, gy / g};
   }
 
+  static java.util.stream.Stream<String[]> referencePoints() {
+    return Arrays.stream(ContinuousReference.POINTS);
+  }
+
+  /**
+   * The continuous count of points of every map on both planes against the reference computed
+   * from each map's definition at 200 digits (tests/engine/continuous_reference.py), on the
+   * hardware, fixed-width and MPFR paths, with the derivative and without it.
+   */
+  @ParameterizedTest(name = "{0}")
+  @org.junit.jupiter.params.provider.MethodSource("referencePoints")
+  void theContinuousCountIsTheReferences(String options, String n, String nu, String narrow)
+      throws Exception {
+    for (String bits : new String[] {"53", "64", "256", "1100"}) {
+      if (bits.length() == 2 && !Boolean.parseBoolean(narrow)) continue;
+      List<String> args = new ArrayList<>(Arrays.asList(options.split(" ")));
+      args.addAll(List.of("--size", "1x1", "--width", "1e-3", "--iterations", "1000",
+          "--precision", bits));
+      Job job = job(args.toArray(new String[0]));
+      for (boolean derivative : new boolean[] {true, false}) {
+        EscapeDetail d = new EscapeDetail(job, derivative, false);
+        assertEquals(Integer.parseInt(n), render(job, d)[0], bits + " bits");
+        assertEquals(Double.parseDouble(nu), d.continuous[0], 1e-9,
+            bits + " bits, derivative " + derivative);
+      }
+    }
+  }
+
   @ParameterizedTest(name = "c = {0} + {1}i")
   @CsvSource({"0.3, 0", "-2.1, 0", "0.5, 0.5", "-0.75, 0.12", "-1.25, 0.3", "-1.9, 0.0005"})
   void detailIsThatOfTheOrbitComputedApart(double cr, double ci) throws Exception {
