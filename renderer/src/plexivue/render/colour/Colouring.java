@@ -163,6 +163,11 @@ public final class Colouring {
     return interior == Interior.PERIOD;
   }
 
+  /** Empty escape detail of what this colouring needs for a job's rows; null when it needs none. */
+  public EscapeDetail detailFor(plexivue.render.view.Job job) {
+    return needsDetail() ? new EscapeDetail(job, needsDerivative(), needsPeriods()) : null;
+  }
+
   /** The colour of every count of a grid, in the same order (counts alone: no detail needed). */
   public int[] colours(int[] counts, int cap, Palette palette) {
     return colours(counts, cap, palette, null);

@@ -9,19 +9,21 @@ import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.function.Consumer;
-import plexivue.render.colour.Colouring;
-import plexivue.render.colour.Palette;
 import plexivue.render.view.Job;
 
 /**
  * Computes a view coarse first, then finer: pass 1 samples every 8th pixel of every 8th row
  * and paints 8×8 blocks, pass 2 every 2nd, pass 3 the rest. Every sample is a pixel centre of
  * the full-resolution picture, so a coarse pass's counts are kept by the finer ones and the
- * last pass leaves exactly the renderer's counts. When a pass completes, its blocks are
- * painted again in the colours of the counts computed so far, and the next pass paints in
- * those, so the colours change little as the picture sharpens and end as the renderer's. Rows are handed to a pool of all cores; a
- * pass is queued when the one before it has finished, so a coarse block never covers a finer
- * one.
+ * last pass leaves exactly the renderer's counts. With the row engine each sample's escape
+ * detail is computed with it, the derivative and the period included, so that any colouring
+ * of the finished frame is made from what it holds without iterating again.
+ *
+ * <p>A frame's colours come from its {@link Painter}. When a pass completes, its blocks are
+ * painted again in colours made from the samples computed so far, and the next pass paints in
+ * those, so the colours change little as the picture sharpens and end as the painter's
+ * colours of the whole grid. Rows are handed to a pool of all cores; a pass is queued when the
+ * one before it has finished, so a coarse block never covers a finer one.
  *
  * <p>Starting a new view abandons the one in flight at once: its queued rows are dropped, and
  * a row already running stops before its next block of at most {@value #BLOCK} samples (one
@@ -36,16 +38,42 @@ public final class Progressive implements AutoCloseable {
   /** A sample not computed yet; a frame computes exactly these. */
   public static final int NOT_COMPUTED = Integer.MIN_VALUE;
 
+  /**
+   * How a frame's samples become colours. Equal painters make equal colours of equal samples:
+   * a frame started with a painter equal to the frame before's, at the same cap, paints its
+   * first pass in the colours that frame had.
+   */
+  public interface Painter {
+    /**
+     * The colours of a frame's samples, made from those computed so far: the others are
+     * {@link #NOT_COMPUTED} in counts and NaN in the detail, which is null with the host
+     * engine. The arrays change after the call; the colours must not keep what they hold.
+     */
+    Colours colours(int[] counts, int cap, EscapeDetail detail);
+
+    /** The colour of a count in the first pass when there are no colours made yet. */
+    int first(int count, int cap);
+  }
+
+  /** Colours made by a painter; any thread may use them. */
+  public interface Colours {
+    /** The colour of sample i of a frame (row-major) from its counts and detail. */
+    int colour(int[] counts, EscapeDetail detail, int i);
+  }
+
+  /** Colours with the painter that made them. */
+  private record Made(Painter painter, Colours colours) {}
+
   /** One view's work and its partial picture. */
   public final class Frame {
     final Job job;
-    final Palette palette;
-    final Colouring colouring;
     public final int w;
     public final int h;
     /** Colours painted so far, row-major; read by the display while workers write. */
     public final int[] rgb;
     private final int[] counts;
+    /** The samples' escape detail with the row engine; null with the host engine. */
+    private final EscapeDetail detail;
     /** Counts given at the start: the frame computes only the rest. */
     public final boolean seeded;
     private final long work;
@@ -63,17 +91,25 @@ public final class Progressive implements AutoCloseable {
     private volatile long endNanos;
     private volatile boolean finished;
     /**
-     * The colours of the counts computed so far, made again when a pass completes. During the
-     * first pass, those of the view before when it had the same palette, colouring and cap,
-     * otherwise null: the palette's cyclic mapping.
+     * Taken to paint rgb: rows paint their blocks, a completed pass repaints, a new painter
+     * repaints, one at a time, so no painting covers a newer one with older colours.
      */
-    private volatile Colouring.Lookup lookup;
+    private final Object painting = new Object();
+    private Painter painter;
+    /**
+     * The colours rows paint in: made again when a pass completes or the painter changes.
+     * During the first pass, those of the frame before when they fit, otherwise null: the
+     * painter's first colours.
+     */
+    private Made made;
+    /** The pass running (or the last one, once finished) and the last one completed, or -1. */
+    private int pass;
+    private int completed = -1;
 
-    private Frame(Job job, Palette palette, Colouring colouring, int[] seed, long generation,
+    private Frame(Job job, Painter painter, int[] seed, EscapeDetail seedDetail, long generation,
         Consumer<Frame> onFinished) {
       this.job = job;
-      this.palette = palette;
-      this.colouring = colouring;
+      this.painter = painter;
       this.w = job.view.pixelsWide;
       this.h = job.view.pixelsHigh;
       this.rgb = new int[w * h];
@@ -84,6 +120,17 @@ public final class Progressive implements AutoCloseable {
       } else {
         this.counts = new int[w * h];
         Arrays.fill(counts, NOT_COMPUTED);
+      }
+      this.detail = engine == Engine.ROWS ? new EscapeDetail(job, true, true) : null;
+      if (seedDetail != null) {
+        if (seed == null || detail == null) {
+          throw new IllegalArgumentException("seed detail needs a seed and the row engine");
+        }
+        if (!seedDetail.fits(job) || !seedDetail.derivative || !seedDetail.periods) {
+          throw new IllegalArgumentException("seed detail is not a frame's detail of the job");
+        }
+        // Those of the samples computed again are overwritten with the rest of their detail.
+        copy(seedDetail, detail);
       }
       long n = 0;
       for (int c : counts) {
@@ -116,6 +163,10 @@ public final class Progressive implements AutoCloseable {
       if (lettingGo.compareAndSet(false, true)) release();
     }
 
+    public Job job() {
+      return job;
+    }
+
     public boolean finished() {
       return finished;
     }
@@ -141,8 +192,37 @@ public final class Progressive implements AutoCloseable {
       return counts;
     }
 
+    /**
+     * The escape detail of the full picture, with the derivative and the periods; only once
+     * finished. Null with the host engine.
+     */
+    public EscapeDetail detail() {
+      if (!finished) throw new IllegalStateException("frame not finished");
+      return detail;
+    }
+
+    /**
+     * Paints from now on with another painter: what is painted already is painted again at
+     * once in its colours of the samples computed so far, and the rows still to come paint in
+     * them, so a frame in flight and a finished one both show the new painter's colours.
+     */
+    public void paintWith(Painter p) {
+      synchronized (painting) {
+        painter = p;
+        boolean any = seeded || points.get() > 0;
+        made = any ? new Made(p, p.colours(counts, job.maxIterations, detail)) : null;
+        // The blocks of the last completed pass cover the picture; over them, the finer
+        // samples of the pass running that are there so far.
+        if (completed >= 0) paintAll(STRIDES[completed], false);
+        if (pass > completed) paintAll(STRIDES[pass], true);
+      }
+    }
+
     private void pass(int index) {
       if (!current()) return;
+      synchronized (painting) {
+        pass = index;
+      }
       int stride = STRIDES[index];
       int anchors = (h + stride - 1) / stride;
       AtomicInteger left = new AtomicInteger(anchors);
@@ -153,7 +233,7 @@ public final class Progressive implements AutoCloseable {
           try {
             if (!row(row, stride)) return;
             if (left.decrementAndGet() > 0) return;
-            if (current()) recolour(stride);
+            if (current()) recolour(index);
             if (index + 1 < STRIDES.length) {
               pass(index + 1);
             } else {
@@ -170,16 +250,32 @@ public final class Progressive implements AutoCloseable {
     }
 
     // When a pass is complete (no worker writes the counts until the next is queued): the
-    // colours from the counts computed so far, and every block of this pass painted again with
-    // them. After the last pass the colours are those of the whole picture.
-    private void recolour(int stride) {
-      Colouring.Lookup l = colouring.lookup(counts, job.maxIterations, palette);
-      lookup = l;
+    // colours from the samples computed so far, and every block of this pass painted again
+    // with them. After the last pass the colours are those of the whole picture.
+    private void recolour(int index) {
+      synchronized (painting) {
+        made = new Made(painter, painter.colours(counts, job.maxIterations, detail));
+        completed = index;
+        paintAll(STRIDES[index], false);
+      }
+    }
+
+    // Every sample at a stride in the colours made, each a block; only those computed so far
+    // when partial (the pass running), all of them otherwise. Holds the painting lock.
+    private void paintAll(int stride, boolean partial) {
       for (int row = 0; row < h; row += stride) {
         for (int col = 0; col < w; col += stride) {
-          paint(row, col, stride, l.colour(counts[row * w + col]));
+          int i = row * w + col;
+          if (partial && counts[i] == NOT_COMPUTED) continue;
+          paint(row, col, stride, colour(i));
         }
       }
+    }
+
+    private int colour(int i) {
+      Made m = made;
+      return m == null ? painter.first(counts[i], job.maxIterations)
+          : m.colours().colour(counts, detail, i);
     }
 
     // Computes the anchors of one row at a stride, those not yet computed in blocks, and
@@ -188,36 +284,42 @@ public final class Progressive implements AutoCloseable {
       Samples.Block block = samples.block();
       int[] cols = new int[BLOCK];
       int[] got = new int[BLOCK];
+      double[] raw = detail == null ? null : new double[BLOCK * NativeRows.DETAIL_STRIDE];
       int n = 0;
       int painted = 0;
       for (int col = 0; col < w; col += stride) {
         if (counts[row * w + col] != NOT_COMPUTED) continue;
         cols[n++] = col;
         if (n < BLOCK) continue;
-        if (!compute(block, row, cols, n, got)) return false;
+        if (!compute(block, row, cols, n, got, raw)) return false;
         painted = paintAnchors(row, painted, col + stride, stride);
         n = 0;
       }
-      if (n > 0 && !compute(block, row, cols, n, got)) return false;
+      if (n > 0 && !compute(block, row, cols, n, got, raw)) return false;
       paintAnchors(row, painted, w, stride);
       return true;
     }
 
-    private boolean compute(Samples.Block block, int row, int[] cols, int n, int[] got) {
+    private boolean compute(Samples.Block block, int row, int[] cols, int n, int[] got,
+        double[] raw) {
       if (!current()) return false;
-      block.compute(row, cols, n, got, null);
-      for (int k = 0; k < n; k++) counts[row * w + cols[k]] = got[k];
+      block.compute(row, cols, n, got, raw, detail == null ? 0 : detail.what());
+      for (int k = 0; k < n; k++) {
+        int i = row * w + cols[k];
+        // The detail first: a sample whose count is there has its detail too.
+        if (detail != null) detail.set(i, got[k], raw, k * NativeRows.DETAIL_STRIDE);
+        counts[i] = got[k];
+      }
       points.addAndGet(n);
       return true;
     }
 
     // Paints the blocks of a row's anchors from column from up to to; returns to.
     private int paintAnchors(int row, int from, int to, int stride) {
-      int cap = job.maxIterations;
-      Colouring.Lookup l = lookup;
-      for (int col = from; col < to; col += stride) {
-        int c = counts[row * w + col];
-        paint(row, col, stride, l == null ? palette.colour(c, cap) : l.colour(c));
+      synchronized (painting) {
+        for (int col = from; col < to; col += stride) {
+          paint(row, col, stride, colour(row * w + col));
+        }
       }
       return to;
     }
@@ -228,6 +330,16 @@ public final class Progressive implements AutoCloseable {
         Arrays.fill(rgb, y * w + col, y * w + Math.min(w, col + stride), colour);
       }
     }
+  }
+
+  /** Every sample's detail of one frame into another's, for the same job's rows. */
+  private static void copy(EscapeDetail from, EscapeDetail to) {
+    int n = to.continuous.length;
+    System.arraycopy(from.continuous, 0, to.continuous, 0, n);
+    System.arraycopy(from.distance, 0, to.distance, 0, n);
+    System.arraycopy(from.normalX, 0, to.normalX, 0, n);
+    System.arraycopy(from.normalY, 0, to.normalY, 0, n);
+    System.arraycopy(from.period, 0, to.period, 0, n);
   }
 
   private final AtomicLong generation = new AtomicLong();
@@ -256,28 +368,37 @@ public final class Progressive implements AutoCloseable {
     pool.allowCoreThreadTimeOut(true);
   }
 
+  /** Whether frames compute the escape detail (the row engine) or counts alone. */
+  public boolean detail() {
+    return engine == Engine.ROWS;
+  }
+
   /**
    * Abandons the frame in flight and starts computing a new one.
    *
    * @param onFinished called once on a worker thread when the frame's last pass is complete,
    *     unless a newer frame was started first
    */
-  public Frame start(Job job, Palette palette, Colouring colouring, Consumer<Frame> onFinished) {
-    return start(job, palette, colouring, null, onFinished);
+  public Frame start(Job job, Painter painter, Consumer<Frame> onFinished) {
+    return start(job, painter, null, null, onFinished);
   }
 
   /**
    * The same, keeping the counts of seed (of the job's size) wherever they are not
-   * {@link #NOT_COMPUTED}: only the rest is computed.
+   * {@link #NOT_COMPUTED}, and the detail of seedDetail (a finished frame's of the same rows,
+   * or null) for all of them: only the rest is computed.
    */
-  public Frame start(Job job, Palette palette, Colouring colouring, int[] seed,
+  public Frame start(Job job, Painter painter, int[] seed, EscapeDetail seedDetail,
       Consumer<Frame> onFinished) {
     long g = cancel();
     Frame before = latest;
-    Frame f = new Frame(job, palette, colouring, seed, g, onFinished);
-    if (before != null && before.palette == palette && before.colouring == colouring
-        && before.job.maxIterations == job.maxIterations) {
-      f.lookup = before.lookup;
+    Frame f = new Frame(job, painter, seed, seedDetail, g, onFinished);
+    if (before != null && before.job.maxIterations == job.maxIterations) {
+      Made kept;
+      synchronized (before.painting) {
+        kept = before.made;
+      }
+      if (kept != null && kept.painter().equals(painter)) f.made = kept;
     }
     latest = f;
     if (before != null) before.letGo();

@@ -10,6 +10,7 @@ import java.awt.event.MouseWheelEvent;
 import java.math.BigDecimal;
 import javax.swing.AbstractAction;
 import javax.swing.ButtonGroup;
+import javax.swing.JCheckBoxMenuItem;
 import javax.swing.JComponent;
 import javax.swing.JFileChooser;
 import javax.swing.JFrame;
@@ -20,6 +21,9 @@ import javax.swing.JOptionPane;
 import javax.swing.JPopupMenu;
 import javax.swing.JRadioButtonMenuItem;
 import javax.swing.KeyStroke;
+import javax.swing.event.MenuEvent;
+import javax.swing.event.MenuListener;
+import plexivue.render.colour.Colouring;
 import plexivue.render.colour.Palette;
 import plexivue.render.view.FractalMap;
 import plexivue.render.view.Job;
@@ -32,6 +36,14 @@ import plexivue.render.view.View;
  */
 final class Controls {
   private static final int CLICK_SLOP = 4;
+  /** The colourings in the menu's order, each with what it shows. */
+  private static final Colouring.Method[] COLOURINGS = {Colouring.Method.SMOOTH,
+      Colouring.Method.DISTANCE, Colouring.Method.SHADED, Colouring.Method.HISTOGRAM,
+      Colouring.Method.CYCLIC};
+  private static final String[] COLOURING_SUMMARIES = {"continuous count, without bands",
+      "the boundary drawn as lines", "lit as a relief", "counts spread over the palette",
+      "counts cycling through the palette"};
+  static final String INTERIOR_BY_PERIOD = "Interior by period";
 
   private final Explorer explorer;
   private final JFrame window;
@@ -236,15 +248,72 @@ final class Controls {
 
     JMenu palettes = new JMenu("Palette");
     ButtonGroup paletteGroup = new ButtonGroup();
+    JRadioButtonMenuItem[] paletteItems = new JRadioButtonMenuItem[Palette.values().length];
     for (Palette p : Palette.values()) {
       JRadioButtonMenuItem it = new JRadioButtonMenuItem(p.shortName() + "  (" + p.summary + ")");
-      it.setSelected(p == explorer.palette());
       it.addActionListener(e -> explorer.setPalette(p));
       paletteGroup.add(it);
       palettes.add(it);
+      paletteItems[p.ordinal()] = it;
     }
+    // A pasted command line changes the palette too: the menu shows the current one.
+    onOpen(palettes, () -> paletteItems[explorer.palette().ordinal()].setSelected(true));
     bar.add(palettes);
+    bar.add(colourings());
     return bar;
+  }
+
+  /**
+   * The colourings and the interior by period, chosen from what the frames keep; those that
+   * need the escape detail are off without it (the host engine).
+   */
+  private JMenu colourings() {
+    JMenu menu = new JMenu("Colouring");
+    ButtonGroup group = new ButtonGroup();
+    JRadioButtonMenuItem[] items = new JRadioButtonMenuItem[COLOURINGS.length];
+    String unavailable = "needs the row engine's escape detail (not with --engine host)";
+    for (int k = 0; k < COLOURINGS.length; k++) {
+      Colouring.Method m = COLOURINGS[k];
+      JRadioButtonMenuItem it = new JRadioButtonMenuItem(m.shortName() + "  ("
+          + COLOURING_SUMMARIES[k] + ")");
+      boolean can = !m.needsDetail() || explorer.hasDetail();
+      it.setEnabled(can);
+      if (!can) it.setToolTipText(unavailable);
+      it.addActionListener(e -> explorer.setColouring(m));
+      group.add(it);
+      menu.add(it);
+      items[k] = it;
+    }
+    menu.addSeparator();
+    JCheckBoxMenuItem period = new JCheckBoxMenuItem(INTERIOR_BY_PERIOD);
+    period.setEnabled(explorer.hasDetail());
+    if (!explorer.hasDetail()) period.setToolTipText(unavailable);
+    period.addActionListener(e -> explorer.setInterior(
+        period.isSelected() ? Colouring.Interior.PERIOD : Colouring.Interior.FLAT));
+    menu.add(period);
+    onOpen(menu, () -> {
+      Colouring c = explorer.colouring();
+      for (int k = 0; k < COLOURINGS.length; k++) items[k].setSelected(COLOURINGS[k] == c.method);
+      period.setSelected(c.interior == Colouring.Interior.PERIOD);
+    });
+    return menu;
+  }
+
+  /** Runs an update of a menu's items each time it opens, and once now. */
+  private static void onOpen(JMenu menu, Runnable update) {
+    update.run();
+    menu.addMenuListener(new MenuListener() {
+      @Override
+      public void menuSelected(MenuEvent e) {
+        update.run();
+      }
+
+      @Override
+      public void menuDeselected(MenuEvent e) {}
+
+      @Override
+      public void menuCanceled(MenuEvent e) {}
+    });
   }
 
   private static JMenuItem item(String label, KeyStroke key, Runnable action) {

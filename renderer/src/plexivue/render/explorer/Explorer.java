@@ -27,6 +27,7 @@ import javax.swing.WindowConstants;
 import plexivue.render.colour.Colouring;
 import plexivue.render.colour.Palette;
 import plexivue.render.compute.Engine;
+import plexivue.render.compute.EscapeDetail;
 import plexivue.render.compute.Memory;
 import plexivue.render.compute.Progressive;
 import plexivue.render.compute.Renderer;
@@ -65,12 +66,18 @@ public final class Explorer {
       "  view, Alt+Left/Right or Backspace walk the history, J shows the Julia set of the point",
       "  under the cursor (its z plane; Back returns), Ctrl+G goes to a centre and width or a",
       "  pasted render command line, ] and [ double and halve the cap, Ctrl+S saves a PNG,",
-      "  Ctrl+C copies the render command line of the view. The cap is automatic unless",
-      "  --iterations N or a key sets it: it grows with depth and is raised from the picture",
-      "  when the escaping counts crowd its top (the status line says which cap a picture",
-      "  used). --from FILE.png reopens a view saved by explore or render.");
+      "  Ctrl+C copies the render command line of the view. The Colouring and Palette menus",
+      "  colour the picture again without computing it; smooth, distance, shaded and the",
+      "  interior by period need the row engine's escape detail (not with --engine host).",
+      "  The cap is automatic unless --iterations N or a key sets it: it grows with depth and",
+      "  is raised from the picture when the escaping counts crowd its top (the status line",
+      "  says which cap a picture used). --from FILE.png reopens a view saved by explore or",
+      "  render.");
 
   private static final int REFRESH_MILLIS = 50;
+  /** The options of a colouring, which the explorer keeps as a {@link Colouring}. */
+  static final List<String> COLOURING_OPTIONS =
+      List.of("--colouring", "--density", "--offset", "--light", "--line", "--interior");
 
   /** The options that make a job besides the view (map, plane, axes, z, c, p, cap, ...). */
   private final Map<String, String> settings = new LinkedHashMap<>();
@@ -90,11 +97,14 @@ public final class Explorer {
   /** The raising of the current view's automatic cap; null when the cap is given. */
   private Cap.Raising raising;
   private Palette palette;
-  private final Colouring colouring;
+  private Colouring colouring;
+  /** The palette and colouring the frames paint in. */
+  private Look look;
   private Progressive.Frame frame;
   /**
-   * The frame whose finished picture {@link #image} holds: a frame is finished on its worker
-   * before the event thread colours it, and until then it has no finished picture.
+   * The finished frame whose picture {@link #image} holds: the current one once the event
+   * thread has coloured it (it is finished on its worker first), or while the current view's
+   * cap is raised the frame at the cap below, whose picture stays shown until then.
    */
   private Progressive.Frame coloured;
   private BufferedImage image;
@@ -105,6 +115,7 @@ public final class Explorer {
     settings.putAll(settingsOf(options));
     palette = options.palette;
     colouring = options.saved.colouring;
+    look = new Look(palette, colouring);
     job = options.job;
     engine = options.engine;
     progressive = new Progressive(options.threads, engine);
@@ -115,8 +126,9 @@ public final class Explorer {
   /**
    * The settings of a command line: its options, a saved picture's under them, with the cap
    * automatic unless one is given. The view is the navigator's, the palette, threads and
-   * engine are kept apart; what makes a start view only (a zoom from it), a file or a sequence of
-   * pictures is not a setting.
+   * engine are kept apart, and so is the colouring, which the picture is coloured again in
+   * without computing it; what makes a start view only (a zoom from it), a file or a sequence
+   * of pictures is not a setting.
    */
   static Map<String, String> settingsOf(Options options) {
     Map<String, String> settings = new LinkedHashMap<>(options.given);
@@ -138,6 +150,7 @@ public final class Explorer {
         "--centre-to", "--center-to", "--frame", "--tile", "--video", "--fps", "--join-bands"}) {
       settings.remove(o);
     }
+    settings.keySet().removeAll(COLOURING_OPTIONS);
     settings.putIfAbsent("--iterations", "auto");
     return settings;
   }
@@ -153,7 +166,7 @@ public final class Explorer {
     Options options;
     try {
       options = Options.parse(args);
-    } catch (Options.OutOfRange e) {
+    } catch (Options.OutOfRange | Options.Refused e) {
       err.println("explore: " + e.getMessage());
       return ExitStatus.USAGE;
     } catch (Options.BadOption e) {
@@ -248,6 +261,20 @@ public final class Explorer {
     return palette;
   }
 
+  Colouring colouring() {
+    return colouring;
+  }
+
+  /** Whether the pictures have the escape detail, which all but the colourings of counts need. */
+  boolean hasDetail() {
+    return progressive.detail();
+  }
+
+  /** The frame of the current view, finished or in flight. */
+  Progressive.Frame frame() {
+    return frame;
+  }
+
   /** A setting's value as given, or "" when it is not set. */
   String setting(String option) {
     return settings.getOrDefault(option, "");
@@ -297,6 +324,27 @@ public final class Explorer {
     args.add(v.pixelsWide + "x" + v.pixelsHigh);
     args.add("--palette");
     args.add(palette.shortName());
+    args.addAll(colouringArgs(colouring));
+    return args;
+  }
+
+  /** The render options of a colouring: its method, and the settings that differ from render's. */
+  static List<String> colouringArgs(Colouring c) {
+    List<String> args = new ArrayList<>(List.of("--colouring", c.method.shortName()));
+    if (c.density.compareTo(BigDecimal.ONE) != 0) {
+      args.addAll(List.of("--density", c.density.toString()));
+    }
+    if (c.offset.signum() != 0) args.addAll(List.of("--offset", c.offset.toString()));
+    if (c.method == Colouring.Method.SHADED && (c.angle.compareTo(Colouring.DEFAULT_ANGLE) != 0
+        || c.strength.compareTo(Colouring.DEFAULT_STRENGTH) != 0)) {
+      args.addAll(List.of("--light", c.light()));
+    }
+    if (c.method == Colouring.Method.DISTANCE && c.line.compareTo(Colouring.DEFAULT_LINE) != 0) {
+      args.addAll(List.of("--line", c.line.toString()));
+    }
+    if (c.interior != Colouring.Interior.FLAT) {
+      args.addAll(List.of("--interior", c.interior.shortName()));
+    }
     return args;
   }
 
@@ -322,8 +370,7 @@ public final class Explorer {
     job = next.job;
     raising = next.capRaises ? new Cap.Raising(job.maxIterations) : null;
     message = null;
-    frame = progressive.start(job, palette, colouring,
-        f -> SwingUtilities.invokeLater(() -> finished(f)));
+    frame = progressive.start(job, look, f -> SwingUtilities.invokeLater(() -> finished(f)));
     image = new BufferedImage(frame.w, frame.h, BufferedImage.TYPE_INT_RGB);
     refresh.start();
     refresh();
@@ -331,20 +378,19 @@ public final class Explorer {
 
   private void finished(Progressive.Frame f) {
     if (f != frame) return;
+    image = picture(f);
+    coloured = f;
     int raised = raising == null ? 0 : raising.next(f.counts());
     if (raised > 0) {
       // The picture at the lower cap, complete, stays shown while the samples at the cap are
-      // computed again, as ./render raises the same cap.
-      image.setRGB(0, 0, f.w, f.h, f.rgb, 0, f.w);
+      // computed again, as ./render raises the same cap; the others keep count and detail.
       int[] seed = Cap.Raising.kept(f.counts(), job.maxIterations, Progressive.NOT_COMPUTED);
       job = job.withCap(raised);
-      frame = progressive.start(job, palette, colouring, seed,
+      frame = progressive.start(job, look, seed, f.detail(),
           g -> SwingUtilities.invokeLater(() -> finished(g)));
       refresh();
       return;
     }
-    image = Pictures.image(new SavedView(job, 1, false, palette, colouring), f.counts());
-    coloured = f;
     refresh();
     refresh.stop();
     List<Consumer<Progressive.Frame>> watchers = new ArrayList<>(finishWatchers);
@@ -399,15 +445,22 @@ public final class Explorer {
     View current = navigator.view();
     GoTo.Target there;
     try {
-      there = GoTo.read(text, settings, palette, current.pixelsWide, current.pixelsHigh);
+      there = GoTo.read(text, settings, palette, colouring, current.pixelsWide,
+          current.pixelsHigh);
     } catch (Options.BadOption e) {
       say(e.getMessage());
+      return;
+    }
+    if (there.colouring().needsDetail() && !hasDetail()) {
+      say(needsRows(there.colouring()));
       return;
     }
     Map<String, String> leaving = new LinkedHashMap<>(settings);
     settings.clear();
     settings.putAll(there.settings());
     palette = there.palette();
+    colouring = there.colouring();
+    look = new Look(palette, colouring);
     navigator.go(there.view(), leaving, there.settings());
     show(there.view());
   }
@@ -444,9 +497,51 @@ public final class Explorer {
     }
   }
 
+  /** The renderer's picture of a finished frame in the current palette and colouring. */
+  private BufferedImage picture(Progressive.Frame f) {
+    return Pictures.image(new SavedView(f.job(), 1, false, palette, colouring), f.counts(),
+        f.detail());
+  }
+
   void setPalette(Palette p) {
+    recolour(p, colouring);
+  }
+
+  void setColouring(Colouring.Method m) {
+    recolour(palette, colouring.with(m));
+  }
+
+  void setInterior(Colouring.Interior i) {
+    recolour(palette, colouring.with(i));
+  }
+
+  /**
+   * Colours the picture again in a palette and colouring, from the counts and detail the frames
+   * hold: a finished picture at once, a frame in flight from its next painting on. Nothing is
+   * computed again.
+   */
+  private void recolour(Palette p, Colouring c) {
+    if (c.needsDetail() && !hasDetail()) {
+      say(needsRows(c));
+      return;
+    }
     palette = p;
-    show(navigator.view());
+    colouring = c;
+    look = new Look(p, c);
+    if (frame != null) {
+      frame.paintWith(look);
+      if (coloured != null && (coloured == frame || frame.seeded && !frame.finished())) {
+        image = picture(coloured);
+      }
+    }
+    refresh();
+  }
+
+  /** Why the host engine cannot show a colouring. */
+  private static String needsRows(Colouring c) {
+    String what =
+        c.method.needsDetail() ? "colouring " + c.method.shortName() : "interior by period";
+    return what + " needs the row engine's escape detail, which --engine host does not compute";
   }
 
   void scaleCap(boolean up) {
@@ -573,7 +668,7 @@ public final class Explorer {
       say(e.getMessage());
       return;
     }
-    String tooBig = Memory.refusal(options.job.view.pixelsWide, options.job.view.pixelsHigh);
+    String tooBig = Memory.refusal(options.job.view.pixelsWide, options.job.view.pixelsHigh, true);
     if (tooBig != null) {
       say(tooBig);
       return;
@@ -583,12 +678,13 @@ public final class Explorer {
       String result;
       try {
         int threads = Runtime.getRuntime().availableProcessors();
-        int[] counts = Renderer.render(options.job, threads, (d, n) -> {}, engine, null);
+        EscapeDetail detail = detailFor(options);
+        int[] counts = Renderer.render(options.job, threads, (d, n) -> {}, engine, detail);
         if (options.capRaises) {
           options.raisedTo(
-              Renderer.raise(options.job, counts, threads, (a, b, n) -> {}, engine, null));
+              Renderer.raise(options.job, counts, threads, (a, b, n) -> {}, engine, detail));
         }
-        BufferedImage picture = Pictures.image(options.saved, counts);
+        BufferedImage picture = Pictures.image(options.saved, counts, detail);
         AtomicFile.write(target,
             stream -> Pictures.write(stream, options.format, options.saved, picture));
         result = "saved " + target.toAbsolutePath().normalize();
@@ -604,6 +700,11 @@ public final class Explorer {
     }, "explore-save");
     t.setDaemon(true);
     t.start();
+  }
+
+  /** The escape detail a saved picture's colouring needs, as render computes it; or null. */
+  private EscapeDetail detailFor(Options options) {
+    return engine == Engine.ROWS ? options.saved.colouring.detailFor(options.job) : null;
   }
 
   // ---- status ----

@@ -6,6 +6,7 @@ import java.util.List;
 import java.util.Map;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
+import plexivue.render.colour.Colouring;
 import plexivue.render.colour.Palette;
 import plexivue.render.picture.Options;
 import plexivue.render.view.View;
@@ -20,16 +21,20 @@ final class GoTo {
 
   private GoTo() {}
 
-  /** Where a text goes: the settings and palette there, and the view at the window's size. */
-  record Target(Map<String, String> settings, Palette palette, View view) {}
+  /**
+   * Where a text goes: the settings, palette and colouring there, and the view at the window's
+   * size.
+   */
+  record Target(Map<String, String> settings, Palette palette, Colouring colouring, View view) {}
 
   /**
-   * The view a text gives at a window's size: a centre and a width under the current settings
-   * and palette, or a render command line's view, settings and palette (the current palette
-   * when it names none); its size and output do not apply.
+   * The view a text gives at a window's size: a centre and a width under the current settings,
+   * palette and colouring, or a render command line's view, settings, palette and colouring
+   * (the current palette, or colouring, when it names none of its options); its size and
+   * output do not apply.
    */
-  static Target read(String text, Map<String, String> settings, Palette palette, int w, int h)
-      throws Options.BadOption {
+  static Target read(String text, Map<String, String> settings, Palette palette,
+      Colouring colouring, int w, int h) throws Options.BadOption {
     List<String> view = options(text);
     Map<String, String> there = settings;
     if (isCommandLine(text)) {
@@ -39,6 +44,9 @@ final class GoTo {
       }
       there = Explorer.settingsOf(pasted);
       if (pasted.given.containsKey("--palette")) palette = pasted.palette;
+      if (Explorer.COLOURING_OPTIONS.stream().anyMatch(pasted.given::containsKey)) {
+        colouring = pasted.saved.colouring;
+      }
       View grid = pasted.job.view;
       view = List.of("--centre", grid.centreX + "," + grid.centreY, "--width",
           grid.width.toString());
@@ -51,7 +59,7 @@ final class GoTo {
     args.addAll(view);
     args.add("--size");
     args.add(w + "x" + h);
-    return new Target(new LinkedHashMap<>(there), palette,
+    return new Target(new LinkedHashMap<>(there), palette, colouring,
         Options.parse(args.toArray(new String[0])).job.view);
   }
 

@@ -351,6 +351,13 @@ public final class Options {
           + needs(colouring) + " needs more (render it again with --counts, or --colouring "
           + "histogram or cyclic)");
     }
+    // Settings typed for a colouring that does not use them.
+    if (this.given.containsKey("--light") && colouring.method != Colouring.Method.SHADED) {
+      warnings.add("--light has no effect: colouring " + colouring.method.shortName() + " is not shaded");
+    }
+    if (this.given.containsKey("--line") && colouring.method != Colouring.Method.DISTANCE) {
+      warnings.add("--line has no effect: colouring " + colouring.method.shortName() + " is not distance");
+    }
     saved = new SavedView(job, aa, capAuto, palette, colouring);
     batch = Batch.parse(given, saved, output, given.containsKey("--output"));
   }

@@ -5,7 +5,6 @@ import java.io.PrintStream;
 import java.math.BigDecimal;
 import java.nio.file.Path;
 import java.util.Locale;
-import plexivue.render.colour.Colouring;
 import plexivue.render.compute.Abandon;
 import plexivue.render.compute.Engine;
 import plexivue.render.compute.EscapeDetail;
@@ -122,10 +121,8 @@ public final class Render {
    */
   static EscapeDetail detailFor(Options options, Job job, boolean forCountsFile) {
     if (options.engine != Engine.ROWS) return null;
-    Colouring c = options.saved.colouring;
     if (forCountsFile) return new EscapeDetail(job, true, true);
-    if (!c.needsDetail()) return null;
-    return new EscapeDetail(job, c.needsDerivative(), c.needsPeriods());
+    return options.saved.colouring.detailFor(job);
   }
 
   /** Why the options' map or engine cannot compute here, in one line; null when they can. */

@@ -232,8 +232,7 @@ public final class Tiles {
       String tooBig = Memory.refusal(whole.job.view.pixelsWide, whole.job.view.pixelsHigh,
           whole.colouring.needsDetail());
       if (tooBig != null) throw new Mismatch(tooBig);
-      detail = whole.colouring.needsDetail() ? new EscapeDetail(whole.job,
-          whole.colouring.needsDerivative(), whole.colouring.needsPeriods()) : null;
+      detail = whole.colouring.detailFor(whole.job);
       counts = counts(whole, bands, detail);
     } catch (Mismatch e) {
       err.println("render: cannot join: " + e.getMessage());

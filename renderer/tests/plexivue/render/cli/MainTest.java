@@ -119,6 +119,9 @@ public class MainTest {
     "--map mandelbrotqtn --c 0,0,0.3              | ''",
     "--map mandelbrotqtn --axes 0,2 --c 0,0,0.3   | component 2 of c ignored",
     "--map phoenixqtn --axes 3,1 --c 0,0.2,0,0.1  | components 1 and 3 of c ignored",
+    "--light 30                                   | --light has no effect: colouring smooth",
+    "--colouring shaded --light 30 --line 2       | --line has no effect: colouring shaded",
+    "--colouring distance --line 2                | ''",
   })
   void fixedValuesThePlaneReplacesAreWarnedAbout(String args, String warning) throws Exception {
     Options o = Options.parse(args.trim().split("\\s+"));

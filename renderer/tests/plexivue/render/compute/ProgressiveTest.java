@@ -1,6 +1,8 @@
 package plexivue.render.compute;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.awt.image.BufferedImage;
@@ -12,33 +14,108 @@ import java.util.concurrent.TimeUnit;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
+import plexivue.render.colour.Colouring;
+import plexivue.render.colour.Palette;
 import plexivue.render.picture.Options;
 import plexivue.render.picture.Pictures;
+import plexivue.render.picture.SavedView;
+import plexivue.render.view.Cap;
+import plexivue.render.view.Job;
 
-/** The explorer's passes, headless: what they leave painted. */
+/** The explorer's passes, headless: what they compute and what they leave painted. */
 class ProgressiveTest {
-  // 141 columns: the last pass computes its rows in blocks of 64, 64 and 13 samples.
-  @ParameterizedTest(name = "{0}, {1} engine")
-  @CsvSource({"histogram, ROWS", "cyclic, ROWS", "histogram, HOST"})
-  void theLastPassLeavesTheRendererPicture(String colouring, Engine engine) throws Exception {
-    Options o = Options.parse(new String[] {"--size", "141x37", "--iterations", "150",
-        "--colouring", colouring, "--density", "1.5"});
+  /** The colours of a palette and colouring, as the explorer paints them. */
+  private record Paint(Palette palette, Colouring colouring) implements Progressive.Painter {
+    @Override
+    public Progressive.Colours colours(int[] counts, int cap, EscapeDetail detail) {
+      Colouring.Lookup l = colouring.lookup(counts, cap, palette);
+      return detail == null ? (c, d, i) -> l.colour(c[i]) : l::colour;
+    }
+
+    @Override
+    public int first(int count, int cap) {
+      return palette.colour(count, cap);
+    }
+  }
+
+  private static Paint paint(Options o) {
+    return new Paint(o.palette, o.saved.colouring);
+  }
+
+  // 141 columns: the last pass computes its rows in blocks of 64, 64 and 13 samples. The
+  // default centre lies on the real axis, where the renderer mirrors rows the passes compute.
+  @ParameterizedTest(name = "{0} {1}, {2} engine")
+  @CsvSource({"histogram, flat, ROWS", "cyclic, flat, ROWS", "smooth, flat, ROWS",
+      "distance, period, ROWS", "shaded, flat, ROWS", "histogram, flat, HOST"})
+  void theLastPassLeavesTheRendererCountsDetailAndPicture(String colouring, String interior,
+      Engine engine) throws Exception {
     try (Progressive progressive = new Progressive(3, engine)) {
+      Progressive.Painter painter = null;
       // A view before it, of another width, lends its colours to the first pass.
       for (String width : new String[] {"3.5", "3.2"}) {
         Options view = Options.parse(new String[] {"--size", "141x37", "--iterations", "150",
-            "--colouring", colouring, "--density", "1.5", "--width", width});
-        CompletableFuture<Progressive.Frame> done = new CompletableFuture<>();
-        Progressive.Frame f = progressive.start(view.job, o.palette, o.saved.colouring, done::complete);
-        done.get(60, TimeUnit.SECONDS);
-        assertArrayEquals(Renderer.render(view.job, 2, (d, t) -> {}, Engine.HOST, null),
+            "--colouring", colouring, "--interior", interior, "--density", "1.5",
+            "--width", width});
+        if (painter == null) painter = paint(view);
+        Progressive.Frame f = finish(progressive.start(view.job, painter, null, null, x -> {}));
+        EscapeDetail rendered =
+            engine == Engine.ROWS ? new EscapeDetail(view.job, true, true) : null;
+        assertArrayEquals(Renderer.render(view.job, 2, (d, t) -> {}, engine, rendered),
             f.counts(), "width " + width);
-        BufferedImage picture = Pictures.image(view.saved, f.counts());
-        int[] expected = Arrays.stream(picture.getRGB(0, 0, f.w, f.h, null, 0, f.w))
-            .map(c -> c & 0xFFFFFF).toArray();
+        if (rendered == null) {
+          assertNull(f.detail());
+        } else {
+          assertSameDetail(rendered, f.detail());
+          assertTrue(Arrays.stream(rendered.period).anyMatch(p -> p > 0), "periods found");
+          assertTrue(Arrays.stream(rendered.continuous).filter(Double::isFinite).count() > 1000);
+        }
+        int[] expected = pixels(Pictures.image(view.saved, f.counts(), f.detail()));
         assertArrayEquals(expected, f.rgb, "width " + width);
         assertTrue(Arrays.stream(expected).distinct().count() > 10);
       }
+    }
+  }
+
+  @Test
+  void aSeededFrameComputesOnlyTheSamplesAtTheCapAndKeepsTheOthersDetail() throws Exception {
+    Options low = Options.parse(new String[] {"--size", "120x40", "--iterations", "40"});
+    Job high = low.job.withCap(400);
+    try (Progressive progressive = new Progressive(3)) {
+      Progressive.Frame below = finish(progressive.start(low.job, paint(low), x -> {}));
+      double[] belowContinuous = below.detail().continuous.clone();
+      int[] seed = Cap.Raising.kept(below.counts(), 40, Progressive.NOT_COMPUTED);
+      long atCap = Arrays.stream(below.counts()).filter(c -> c >= 40).count();
+      assertTrue(atCap > 100 && atCap < seed.length - 1000, atCap + " samples at the cap");
+
+      Progressive.Frame raised =
+          finish(progressive.start(high, paint(low), seed, below.detail(), x -> {}));
+      assertEquals(atCap, raised.work());
+      assertEquals(atCap, raised.points(), "only the samples at the old cap computed");
+      EscapeDetail rendered = new EscapeDetail(high, true, true);
+      assertArrayEquals(Renderer.render(high, 2, (d, t) -> {}, Engine.ROWS, rendered),
+          raised.counts());
+      assertSameDetail(rendered, raised.detail());
+      // The frame below, whose picture the explorer shows meanwhile, is left as it was.
+      assertArrayEquals(bits(belowContinuous), bits(below.detail().continuous));
+    }
+  }
+
+  @Test
+  void aNewPainterRepaintsAFrameInFlightAndAFinishedOne() throws Exception {
+    Options o = Options.parse(new String[] {"--size", "160x90", "--iterations", "300",
+        "--colouring", "histogram"});
+    Palette palette = o.palette;
+    Colouring shaded = o.saved.colouring.with(Colouring.Method.SHADED);
+    Colouring distance = o.saved.colouring.with(Colouring.Method.DISTANCE)
+        .with(Colouring.Interior.PERIOD);
+    try (Progressive progressive = new Progressive(2)) {
+      CompletableFuture<Progressive.Frame> done = new CompletableFuture<>();
+      Progressive.Frame f = progressive.start(o.job, paint(o), done::complete);
+      f.paintWith(new Paint(palette, shaded));
+      done.get(60, TimeUnit.SECONDS);
+      assertArrayEquals(picture(o.job, palette, shaded, f), f.rgb, "painted while in flight");
+      f.paintWith(new Paint(palette, distance));
+      assertArrayEquals(picture(o.job, palette, distance, f), f.rgb, "painted once finished");
     }
   }
 
@@ -52,11 +129,10 @@ class ProgressiveTest {
       for (String width : new String[] {"3.3", "3.1", "2.9", "2.7"}) {
         Options view = Options.parse(new String[] {"--size", "200x150", "--iterations", "3000",
             "--width", width});
-        frames.add(progressive.start(view.job, o.palette, o.saved.colouring, f -> {}));
+        frames.add(progressive.start(view.job, paint(o), f -> {}));
         Thread.sleep(20);
       }
-      Progressive.Frame last =
-          progressive.start(o.job, o.palette, o.saved.colouring, done::complete);
+      Progressive.Frame last = progressive.start(o.job, paint(o), done::complete);
       frames.add(last);
       done.get(60, TimeUnit.SECONDS);
       assertArrayEquals(Renderer.render(o.job, 3, (d, t) -> {}), last.counts());
@@ -69,5 +145,46 @@ class ProgressiveTest {
         }
       }
     }
+  }
+
+  // ---- helpers ----
+
+  /** A frame once finished; it calls back only when started last, so this waits for it. */
+  private static Progressive.Frame finish(Progressive.Frame f) throws InterruptedException {
+    long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(60);
+    while (!f.finished()) {
+      assertTrue(System.nanoTime() < deadline, "frame not finished");
+      Thread.sleep(5);
+    }
+    return f;
+  }
+
+  private static int[] picture(Job job, Palette palette, Colouring c, Progressive.Frame f) {
+    return pixels(Pictures.image(new SavedView(job, 1, false, palette, c), f.counts(), f.detail()));
+  }
+
+  private static int[] pixels(BufferedImage picture) {
+    int w = picture.getWidth();
+    return Arrays.stream(picture.getRGB(0, 0, w, picture.getHeight(), null, 0, w))
+        .map(c -> c & 0xFFFFFF).toArray();
+  }
+
+  /** Bit for bit, NaN included. */
+  static void assertSameDetail(EscapeDetail expected, EscapeDetail actual) {
+    assertArrayEquals(bits(expected.continuous), bits(actual.continuous), "continuous");
+    assertArrayEquals(bits(expected.distance), bits(actual.distance), "distance");
+    assertArrayEquals(bits(expected.normalX), bits(actual.normalX), "normal x");
+    assertArrayEquals(bits(expected.normalY), bits(actual.normalY), "normal y");
+    assertArrayEquals(expected.period, actual.period, "period");
+  }
+
+  private static long[] bits(double[] a) {
+    return Arrays.stream(a).mapToLong(Double::doubleToRawLongBits).toArray();
+  }
+
+  private static int[] bits(float[] a) {
+    int[] out = new int[a.length];
+    for (int i = 0; i < a.length; i++) out[i] = Float.floatToRawIntBits(a[i]);
+    return out;
   }
 }

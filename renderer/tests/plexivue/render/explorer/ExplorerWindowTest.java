@@ -4,6 +4,7 @@ import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
@@ -14,18 +15,26 @@ import java.awt.image.BufferedImage;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.HashSet;
 import java.util.List;
+import java.util.Set;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.TimeUnit;
 import javax.imageio.ImageIO;
+import javax.swing.JMenu;
+import javax.swing.JMenuBar;
+import javax.swing.JMenuItem;
 import javax.swing.SwingUtilities;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import plexivue.render.cli.Main;
+import plexivue.render.colour.Colouring;
 import plexivue.render.colour.Palette;
 import plexivue.render.compute.Memory;
+import plexivue.render.compute.Progressive;
 import plexivue.render.picture.Options;
 import plexivue.render.run.ExitStatus;
 import plexivue.render.view.Job;
@@ -103,7 +112,7 @@ class ExplorerWindowTest {
   @Test
   void aSaveTooLargeForTheHeapIsRefusedAtOnce() throws Exception {
     int side = Options.MAX_SIDE;
-    assumeTrue(Memory.refusal(side, side) != null,
+    assumeTrue(Memory.refusal(side, side, true) != null,
         "this heap holds the largest picture");
     Path saved = folder.resolve("huge.png");
     SwingUtilities.invokeAndWait(() -> explorer.save(saved, side + "x" + side));
@@ -149,7 +158,90 @@ class ExplorerWindowTest {
     }
   }
 
+  @Test
+  void theColouringMenuColoursThePictureAgainFromWhatTheFrameKept() throws Exception {
+    Progressive.Frame frame = onEdt(explorer::frame);
+    long points = frame.points();
+    View v = onEdt(explorer::view);
+    Set<List<Integer>> seen = new HashSet<>();
+    String period = Controls.INTERIOR_BY_PERIOD;
+    // Each item as a user picks it, the colouring it gives and whether the interior is by
+    // period: the last two keep shaded and turn the period on and off.
+    String[][] picks = {{"distance", "distance", ""}, {"shaded", "shaded", ""},
+        {"histogram", "histogram", ""}, {"cyclic", "cyclic", ""}, {"smooth", "smooth", ""},
+        {"shaded", "shaded", ""}, {period, "shaded", "period"}, {period, "shaded", ""}};
+    for (int k = 0; k < picks.length; k++) {
+      String pick = picks[k][0];
+      SwingUtilities.invokeAndWait(() -> menuItem("Colouring", pick).doClick());
+      Colouring c = onEdt(explorer::colouring);
+      String what = c.describe();
+      assertSame(frame, onEdt(explorer::frame), what + ": no frame started");
+      assertEquals(points, frame.points(), what + ": nothing computed again");
+      BufferedImage shown = onEdt(explorer::finishedImage);
+      assertNotNull(shown, what);
+      List<String> line = onEdt(() -> explorer.commandLine(v));
+      assertEquals(picks[k][1], line.get(line.indexOf("--colouring") + 1), line.toString());
+      assertEquals(!picks[k][2].isEmpty(), line.contains("period"), line.toString());
+      assertPixelsEqual(render(v, "colouring" + k + ".png"), shown);
+      seen.add(Arrays.stream(shown.getRGB(0, 0, v.pixelsWide, v.pixelsHigh, null, 0, v.pixelsWide))
+          .boxed().toList());
+      if (k == 6) {
+        // Saved in it: the renderer's file of the same command line, byte for byte.
+        Path saved = folder.resolve("saved-period.png");
+        SwingUtilities.invokeAndWait(() -> explorer.save(saved, v.pixelsWide + "x" + v.pixelsHigh));
+        long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(60);
+        while (!Files.exists(saved) && System.nanoTime() < deadline) Thread.sleep(50);
+        assertArrayEquals(Files.readAllBytes(folder.resolve("colouring6.png")),
+            Files.readAllBytes(saved));
+      }
+    }
+    assertEquals(6, seen.size(), "six colourings, six pictures (the last pick is shaded again)");
+
+    // A frame in flight takes the colouring chosen while it computes.
+    SwingUtilities.invokeAndWait(() -> {
+      explorer.zoomAt(40, 30, Navigator.HALF);
+      menuItem("Colouring", "distance").doClick();
+    });
+    BufferedImage shown = awaitFinished();
+    assertPixelsEqual(render(onEdt(explorer::view), "in-flight.png"), shown);
+  }
+
+  @Test
+  void withTheHostEngineOnlyTheColouringsOfCountsAreOffered() throws Exception {
+    SwingUtilities.invokeAndWait(() -> explorer.window().dispose());
+    Options host = Options.parse(new String[] {"--size", "120x90", "--iterations", "200",
+        "--engine", "host", "--colouring", "histogram"});
+    SwingUtilities.invokeAndWait(() -> explorer = Explorer.open(host));
+    awaitFinished();
+    for (String m : new String[] {"smooth", "distance", "shaded", Controls.INTERIOR_BY_PERIOD}) {
+      assertFalse(onEdt(() -> menuItem("Colouring", m).isEnabled()), m);
+    }
+    Progressive.Frame frame = onEdt(explorer::frame);
+    SwingUtilities.invokeAndWait(() -> menuItem("Colouring", "cyclic").doClick());
+    assertSame(frame, onEdt(explorer::frame));
+    View v = onEdt(explorer::view);
+    assertPixelsEqual(render(v, "cyclic.png"), onEdt(explorer::finishedImage));
+    // Asked for anyway, a colouring of the detail is refused with the reason.
+    SwingUtilities.invokeAndWait(() -> explorer.setColouring(Colouring.Method.SMOOTH));
+    assertEquals(Colouring.Method.CYCLIC, onEdt(explorer::colouring).method);
+    assertTrue(onEdt(explorer::message).contains("row engine"), onEdt(explorer::message));
+  }
+
   // ---- helpers ----
+
+  /** The item of a menu of the menu bar whose label starts with a text. */
+  private JMenuItem menuItem(String menu, String label) {
+    JMenuBar bar = explorer.window().getJMenuBar();
+    for (int i = 0; i < bar.getMenuCount(); i++) {
+      JMenu m = bar.getMenu(i);
+      if (!m.getText().equals(menu)) continue;
+      for (int j = 0; j < m.getItemCount(); j++) {
+        JMenuItem it = m.getItem(j);
+        if (it != null && it.getText().startsWith(label)) return it;
+      }
+    }
+    throw new AssertionError("no item " + label + " in menu " + menu);
+  }
 
   private static int workers() {
     int n = 0;
