@@ -9,6 +9,7 @@ import re
 import subprocess
 from collections import defaultdict
 
+import report_colouring
 import report_engine
 import report_fixed_width
 import report_java_double
@@ -554,6 +555,7 @@ def main():
           f"path (goal ≥ {HW_RENDER_GOAL:g}×); same image: {hw_same}.\n")
     report_java_double.section(res, w, table)
     engine_summary = report_engine.section(res, w, table)
+    colouring_summary = report_colouring.section(res, w, table)
 
     w("## Summary\n")
     w("Each goal, whether this run meets it, and the numbers.\n")
@@ -637,6 +639,10 @@ def main():
     if engine_summary:
         w("\nThe row engine:\n")
         for line in engine_summary:
+            w(line)
+    if colouring_summary:
+        w("\nThe colourings:\n")
+        for line in colouring_summary:
             w(line)
     if fixed_width_summary:
         w("\nFixed-width arithmetic:\n")

@@ -163,7 +163,9 @@ TEST(EscapeDetail, ABoundedOrbitHasNoneButItsPeriod) {
       EXPECT_EQ(p.count, 2000) << where;
       EXPECT_EQ(withPeriod.count, 2000) << where;
       EXPECT_EQ(p.detail[1], 0) << where;
-      if (kDetectCycles) EXPECT_EQ(withPeriod.detail[1], 1) << where;
+      if (kDetectCycles) {
+        EXPECT_EQ(withPeriod.detail[1], 1) << where;
+      }
       for (std::size_t i = 0; i < kDetailStride; ++i) {
         if (i == 1) continue;
         EXPECT_TRUE(std::isnan(p.detail[i])) << where << ", detail " << i;
@@ -205,8 +207,12 @@ TEST(EscapeDetail, ThePeriodIsTheLeastOfTheCycle) {
       const Pixel p = run_pixel(r, precision, 20000, kDetailPeriod);
       EXPECT_EQ(plain.count, 20000) << where;
       EXPECT_EQ(p.count, 20000) << where;
-      if (kDetectCycles) EXPECT_EQ(p.detail[1], c.period) << where;
-      for (int i = 6; i <= 10; ++i) EXPECT_TRUE(std::isnan(p.detail[i])) << where << ", no derivative";
+      if (kDetectCycles) {
+        EXPECT_EQ(p.detail[1], c.period) << where;
+      }
+      for (int i = 6; i <= 10; ++i) {
+        EXPECT_TRUE(std::isnan(p.detail[i])) << where << ", no derivative";
+      }
     }
   }
 }
@@ -219,7 +225,9 @@ TEST(EscapeDetail, WithoutTheDerivativeTheContinuationIsTheSame) {
     const Pixel bare = run_pixel(r, 256, 1000, 0);
     EXPECT_EQ(bare.count, full.count) << r.tag;
     EXPECT_EQ(std::memcmp(bare.detail.data(), full.detail.data(), 6 * sizeof(double)), 0) << r.tag;
-    for (int i = 6; i <= 10; ++i) EXPECT_TRUE(std::isnan(bare.detail[i])) << r.tag;
+    for (int i = 6; i <= 10; ++i) {
+      EXPECT_TRUE(std::isnan(bare.detail[i])) << r.tag;
+    }
     EXPECT_EQ(std::memcmp(&bare.detail[11], &full.detail[11], 2 * sizeof(double)), 0) << r.tag;
   }
 }
