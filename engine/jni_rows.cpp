@@ -101,6 +101,20 @@ bool read_strings(JNIEnv* env, jobjectArray array, const char* name, std::vector
   return true;
 }
 
+// Whether every pixel lies inside the job; false with an exception pending.
+bool inside(JNIEnv* env, const Job& job, const jint* r, const jint* c, jsize len) {
+  for (jsize i = 0; i < len; ++i) {
+    if (r[i] < 0 || static_cast<std::size_t>(r[i]) >= job.height() || c[i] < 0 ||
+        static_cast<std::size_t>(c[i]) >= job.width()) {
+      raise(env, "java/lang/IndexOutOfBoundsException",
+            "pixel (" + std::to_string(r[i]) + ", " + std::to_string(c[i]) + ") outside the job's " +
+                std::to_string(job.height()) + " rows and " + std::to_string(job.width()) + " columns");
+      return false;
+    }
+  }
+  return true;
+}
+
 template <class F>
 void guarded(JNIEnv* env, F&& f) {
   try {
@@ -178,18 +192,53 @@ JNIEXPORT void JNICALL Java_plexivue_render_compute_NativeRows_computeBlock(
       const auto at = static_cast<jsize>(first);
       env->GetIntArrayRegion(rows, at, len, r.data());
       env->GetIntArrayRegion(cols, at, len, c.data());
-      for (jsize i = 0; i < len; ++i) {
-        if (r[i] < 0 || static_cast<std::size_t>(r[i]) >= job->height() || c[i] < 0 ||
-            static_cast<std::size_t>(c[i]) >= job->width()) {
-          return raise(env, "java/lang/IndexOutOfBoundsException",
-                       "pixel (" + std::to_string(r[i]) + ", " + std::to_string(c[i]) +
-                           ") outside the job's " + std::to_string(job->height()) + " rows and " +
-                           std::to_string(job->width()) + " columns");
-        }
-      }
+      if (!inside(env, *job, r.data(), c.data(), len)) return;
       job->run(r.data(), c.data(), static_cast<std::size_t>(len), maxIterations, out.data(),
                detail != nullptr ? d.data() : nullptr, static_cast<unsigned>(what) & kWhat);
       env->SetIntArrayRegion(counts, at, len, out.data());
+      if (detail != nullptr) {
+        env->SetDoubleArrayRegion(detail, static_cast<jsize>(first * pv::kDetailStride),
+                                  static_cast<jsize>(static_cast<std::size_t>(len) * pv::kDetailStride),
+                                  d.data());
+      }
+    }
+  });
+}
+
+JNIEXPORT void JNICALL Java_plexivue_render_compute_NativeRows_computeKept(
+    JNIEnv* env, jclass, jlong id, jintArray rows, jintArray cols, jint n, jint maxIterations,
+    jintArray counts, jdoubleArray detail, jint what, jbyteArray settled) {
+  guarded(env, [&] {
+    const std::shared_ptr<const Job> job = jobs().find(id);
+    if (!job) return raise(env, "java/lang/IllegalStateException", "no open row-engine job " + std::to_string(id));
+    if (rows == nullptr || cols == nullptr || counts == nullptr || settled == nullptr) {
+      return raise(env, "java/lang/NullPointerException", "rows, cols, counts or settled is null");
+    }
+    if (n < 0) return raise(env, "java/lang/IllegalArgumentException", "negative pixel count");
+    const auto need = static_cast<std::size_t>(n);
+    if (static_cast<std::size_t>(env->GetArrayLength(rows)) < need ||
+        static_cast<std::size_t>(env->GetArrayLength(cols)) < need ||
+        static_cast<std::size_t>(env->GetArrayLength(counts)) < need ||
+        static_cast<std::size_t>(env->GetArrayLength(settled)) < need ||
+        (detail != nullptr &&
+         static_cast<std::size_t>(env->GetArrayLength(detail)) / pv::kDetailStride < need)) {
+      return raise(env, "java/lang/IllegalArgumentException", "an array holds fewer than " +
+                                                                   std::to_string(n) + " pixels");
+    }
+    std::vector<jint> r(kChunk), c(kChunk), out(kChunk);
+    std::vector<std::uint8_t> s(kChunk);
+    std::vector<jdouble> d(detail != nullptr ? kChunk * pv::kDetailStride : 0);
+    for (std::size_t first = 0; first < need; first += kChunk) {
+      const auto len = static_cast<jsize>(std::min(kChunk, need - first));
+      const auto at = static_cast<jsize>(first);
+      env->GetIntArrayRegion(rows, at, len, r.data());
+      env->GetIntArrayRegion(cols, at, len, c.data());
+      if (!inside(env, *job, r.data(), c.data(), len)) return;
+      job->run_kept(r.data(), c.data(), static_cast<std::size_t>(len), maxIterations, out.data(),
+                    detail != nullptr ? d.data() : nullptr, static_cast<unsigned>(what) & kWhat,
+                    s.data());
+      env->SetIntArrayRegion(counts, at, len, out.data());
+      env->SetByteArrayRegion(settled, at, len, reinterpret_cast<const jbyte*>(s.data()));
       if (detail != nullptr) {
         env->SetDoubleArrayRegion(detail, static_cast<jsize>(first * pv::kDetailStride),
                                   static_cast<jsize>(static_cast<std::size_t>(len) * pv::kDetailStride),

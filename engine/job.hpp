@@ -38,7 +38,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -73,6 +76,165 @@ class Job {
   virtual void run(const std::int32_t* rows, const std::int32_t* cols, std::size_t n,
                    Count maxIterations, Count* counts, double* detail,
                    unsigned what) const = 0;
+  // The same, for caps that rise: a pixel whose loop reaches the cap keeps
+  // its state in the job (up to kKeptBytes in all; past that it is not
+  // kept), and a later run of it at a higher cap, with the same what, goes
+  // on from there instead of from pass 0, which gives the same count and
+  // detail (see KeptCall). settled[i] ← 1 where the count is the cap and the
+  // orbit can never escape (it repeats exactly, or its squared norm is no
+  // number): its count is the cap at any cap, and it needs no later run.
+  virtual void run_kept(const std::int32_t* rows, const std::int32_t* cols, std::size_t n,
+                        Count maxIterations, Count* counts, double* detail, unsigned what,
+                        std::uint8_t* settled) const = 0;
+  // The states kept, and their bytes.
+  virtual std::size_t kept() const = 0;
+  virtual std::size_t kept_bytes() const = 0;
+};
+
+// All the states a job keeps between runs at rising caps, in bytes.
+inline constexpr std::size_t kKeptBytes = std::size_t{512} << 20;
+
+// An observer that is the escape detail or nothing, chosen per run: the
+// kept calls of a job with detail and without are of one type.
+template <template <class> class K>
+class MaybeDetail {
+ public:
+  MaybeDetail(bool on, bool cPlane, unsigned what) : on_(on), d_(cPlane, what) {}
+  template <class KA, class A> void start(KA& k, A& a) {
+    if (on_) d_.start(k, a);
+  }
+  template <class KA, class A> PV_ALWAYS_INLINE void before_step(KA& k, A& a) {
+    if (on_) d_.before_step(k, a);
+  }
+  template <class KA, class A> void escaped(KA& k, A& a, Count pass) {
+    if (on_) d_.escaped(k, a, pass);
+  }
+  template <class KA, class A, class C, class St>
+  void repeated(KA& k, A& a, const C& c, const St& st, std::int64_t passes) {
+    if (on_) d_.repeated(k, a, c, st, passes);
+  }
+  void write(double* out, Count count, Count maxIterations) const {
+    if (on_) d_.write(out, count, maxIterations);
+  }
+
+ private:
+  bool on_;
+  EscapeDetail<K> d_;
+};
+
+// One pixel's call kept between runs at rising caps: the arithmetic, the
+// kernel's numbers, the cycle check's checkpoint and schedule, and the
+// observer, as the loop left them at the cap (iterate_from). It lives on
+// the heap and is never moved: MPFR's numbers point into the arithmetic's
+// own block. Going on from there runs the passes and comparisons that the
+// call made again at the higher cap would run after the lower cap's
+// (iterate_from), on the same numbers, so the count is that call's; the
+// observer, which changes nothing in the loop, sees the same passes too. A
+// fault is sticky and the passes are the same, so a call that faults on the
+// way declines exactly where the call from pass 0 would; it is then made
+// again in MPFR from pass 0, as there.
+template <template <class> class K, bool DetectCycles, class A>
+class KeptCall {
+  using Kernel = K<A>;
+  using Saved = std::conditional_t<DetectCycles, Checkpoint<A, kStateSize<Kernel>>,
+                                   NoCheckpoint<A, kStateSize<Kernel>>>;
+
+ public:
+  KeptCall(mpfr_prec_t precision, const MaybeDetail<K>& o)
+      : precision_(precision), a_(precision), o_(o) {}
+  ~KeptCall() { clear(); }
+  KeptCall(const KeptCall&) = delete;
+  KeptCall& operator=(const KeptCall&) = delete;
+
+  // From pass 0 with inputs from load, to the cap; empty when the
+  // arithmetic declines, as compute_with.
+  template <class Load>
+  std::optional<Count> start(const Load& load, Count maxIterations, LoopEnd& end) {
+    clear();
+    all_numbers([this](auto&... x) { a_.init(x...); });
+    live_ = true;
+    at_ = LoopPoint{};
+    end = LoopEnd::kNeverEscapes;
+    Count count = maxIterations;
+    try {
+      for (const Constant<A>& c : k_.constants()) a_.set(*c.x, c.value);
+      const bool taken = load(a_, k_.inputs());
+      if (taken) {
+        k_.setup(a_);
+        o_.start(k_, a_);
+        if (a_.is_number(k_.escape_bound())) end = loop(maxIterations, count);
+      }
+      if (!taken || a_.fault()) return std::nullopt;
+    } catch (const std::runtime_error& e) {
+      end = LoopEnd::kEscaped;
+      return report_runtime_error(e.what());
+    } catch (...) {
+      end = LoopEnd::kEscaped;
+      return report_unknown_error();
+    }
+    return count;
+  }
+
+  // On from where the loop stopped at a lower cap.
+  std::optional<Count> resume(Count maxIterations, LoopEnd& end) {
+    Count count = maxIterations;
+    try {
+      end = loop(maxIterations, count);
+      if (a_.fault()) return std::nullopt;
+    } catch (const std::runtime_error& e) {
+      end = LoopEnd::kEscaped;
+      return report_runtime_error(e.what());
+    } catch (...) {
+      end = LoopEnd::kEscaped;
+      return report_unknown_error();
+    }
+    return count;
+  }
+
+  const MaybeDetail<K>& observer() const { return o_; }
+  // What the call holds, for the job's budget.
+  std::size_t bytes() const {
+    if constexpr (std::is_same_v<A, Mpfr>) {
+      std::size_t n = 0;
+      const_cast<KeptCall*>(this)->all_numbers([&n](auto&... x) { n = sizeof...(x); });
+      return sizeof(*this) + n * mpfr_custom_get_size(precision_);
+    } else {
+      return sizeof(*this);
+    }
+  }
+
+ private:
+  LoopEnd loop(Count maxIterations, Count& count) {
+    if (maxIterations < 0) {
+      count = maxIterations;
+      return LoopEnd::kEscaped;
+    }
+    if constexpr (std::is_floating_point_v<Num<A>>) {
+      // On a copy, whose numbers can stay in registers (see run_loop).
+      Kernel copy = k_;
+      const LoopEnd end = iterate_from(copy, a_, saved_, at_, maxIterations, o_, count);
+      k_ = copy;
+      return end;
+    } else {
+      return iterate_from(k_, a_, saved_, at_, maxIterations, o_, count);
+    }
+  }
+  template <class F> void all_numbers(F&& f) {
+    k_.numbers([&](auto&... x) { saved_.numbers([&](auto&... y) { f(x..., y...); }); });
+  }
+  void clear() {
+    if (!live_) return;
+    all_numbers([this](auto&... x) { a_.clear(x...); });
+    live_ = false;
+  }
+
+  mpfr_prec_t precision_;
+  A a_;
+  Kernel k_;
+  Saved saved_;
+  LoopPoint at_;
+  MaybeDetail<K> o_;
+  bool live_ = false;
 };
 
 // The hardware arithmetic with every number starting at 0: for the escape
@@ -141,6 +303,43 @@ class KernelJob final : public Job {
 
   std::size_t width() const override { return request_.columns.size(); }
   std::size_t height() const override { return request_.rows.size(); }
+
+  void run_kept(const std::int32_t* rows, const std::int32_t* cols, std::size_t n,
+                Count maxIterations, Count* counts, double* detail, unsigned what,
+                std::uint8_t* settled) const override {
+    if (badPrecision_) {
+      run(rows, cols, n, maxIterations, counts, detail, what);
+      for (std::size_t i = 0; i < n; ++i) settled[i] = 0;
+      return;
+    }
+    const auto all = [&] {
+      for (std::size_t i = 0; i < n; ++i) {
+        bool never = false;
+        counts[i] = kept_pixel(static_cast<std::size_t>(rows[i]), static_cast<std::size_t>(cols[i]),
+                               maxIterations, detail == nullptr ? nullptr : detail + i * kDetailStride,
+                               what, never);
+        settled[i] = never ? 1 : 0;
+      }
+    };
+    if constexpr (kIsHardware<Fast>) {
+      const FpState state(kX87);
+      const MpfrEnvironment environment;
+      all();
+    } else {
+      const NearestDoubles nearest;
+      const MpfrEnvironment environment;
+      all();
+    }
+  }
+
+  std::size_t kept() const override {
+    const std::lock_guard<std::mutex> lock(keptMutex_);
+    return kept_.size();
+  }
+  std::size_t kept_bytes() const override {
+    const std::lock_guard<std::mutex> lock(keptMutex_);
+    return keptBytes_;
+  }
 
   void run(const std::int32_t* rows, const std::int32_t* cols, std::size_t n, Count maxIterations,
            Count* counts, double* detail, unsigned what) const override {
@@ -291,6 +490,110 @@ class KernelJob final : public Job {
     return run_mpfr<K, DetectCycles>(text, maxIterations, precision_, o);
   }
 
+  using WithZeros = std::conditional_t<kIsHardware<Fast>, ZeroedHardware<Num<Fast>>, Fast>;
+  using FastCall = KeptCall<K, DetectCycles, WithZeros>;
+  using MpfrCall = KeptCall<K, DetectCycles, Mpfr>;
+  // A pixel's kept call: in the arithmetic tried first, or in MPFR where
+  // that declined; with the detail flags it runs with.
+  struct Kept {
+    std::unique_ptr<FastCall> fast;
+    std::unique_ptr<MpfrCall> mpfr;
+    unsigned what = 0;
+    Count cap = 0;
+    std::size_t bytes = 0;
+  };
+
+  // One pixel as pixel() computes it, through kept calls: on from the
+  // pixel's kept call when there is one of the same what, else from pass 0;
+  // kept again when the cap is reached.
+  Count kept_pixel(std::size_t row, std::size_t col, Count maxIterations, double* detail,
+                   unsigned what, bool& settled) const {
+    settled = false;
+    const std::uint64_t key = static_cast<std::uint64_t>(row) * width() + col;
+    Kept was;
+    {
+      const std::lock_guard<std::mutex> lock(keptMutex_);
+      if (const auto it = kept_.find(key); it != kept_.end()) {
+        was = std::move(it->second);
+        keptBytes_ -= was.bytes;
+        kept_.erase(it);
+      }
+    }
+    if (was.what != what || was.cap >= maxIterations) was = Kept{};
+    const MaybeDetail<K> observer(detail != nullptr, cPlane_, what);
+    const auto finish = [&](auto& call, Count count, LoopEnd end) {
+      if (detail != nullptr) call->observer().write(detail, count, maxIterations);
+      if (count != maxIterations || count < 0) return count;
+      if (end == LoopEnd::kNeverEscapes) settled = true;
+      if (end != LoopEnd::kAtCap) return count;
+      Kept keep;
+      keep.what = what;
+      keep.cap = maxIterations;
+      keep.bytes = call->bytes();
+      const std::lock_guard<std::mutex> lock(keptMutex_);
+      if (keptBytes_ + keep.bytes > kKeptBytes) return count;
+      keptBytes_ += keep.bytes;
+      if constexpr (std::is_same_v<std::decay_t<decltype(*call)>, FastCall>) {
+        keep.fast = std::move(call);
+      } else {
+        keep.mpfr = std::move(call);
+      }
+      kept_.emplace(key, std::move(keep));
+      return count;
+    };
+
+    const Inputs at = inputs(row, col);
+    Strings<K<Mpfr>> text;
+    bool direct = true;
+    for (std::size_t i = 0; i < S; ++i) {
+      text[i] = text_[at[i]];
+      if (status_[at[i]] == Parse::kError) {
+        if (detail != nullptr) EscapeDetail<K>(cPlane_, what).write(detail, kResultRuntimeError, maxIterations);
+        return kResultRuntimeError;
+      }
+      direct = direct && status_[at[i]] == Parse::kDirect;
+    }
+    LoopEnd end = LoopEnd::kEscaped;
+    if constexpr (kHasFast) {
+      bool taken = true;
+      for (std::size_t i = 0; i < S; ++i) taken = taken && taken_[at[i]] != 0;
+      if (taken && was.mpfr == nullptr) {
+        if constexpr (kIsHardware<Fast>) {
+          if (FpState::raised(kX87)) FpState::clear(kX87);
+        }
+        std::unique_ptr<FastCall> call = std::move(was.fast);
+        std::optional<Count> count;
+        if (call != nullptr) {
+          count = call->resume(maxIterations, end);
+        } else {
+          call = std::make_unique<FastCall>(precision_, observer);
+          count = call->start(Copy<decltype(fast_)>{fast_, at}, maxIterations, end);
+        }
+        if (count) return finish(call, *count, end);
+        // Declined, from pass 0 or on the way: MPFR from pass 0, as the call.
+      }
+    }
+    if (direct) {
+      std::unique_ptr<MpfrCall> call = std::move(was.mpfr);
+      mpfr_clear_flags();
+      Count count;
+      if (call != nullptr) {
+        count = *call->resume(maxIterations, end);
+      } else {
+        call = std::make_unique<MpfrCall>(precision_, observer);
+        count = *call->start(Copy<MpfrValues>{mpfr_, at}, maxIterations, end);
+      }
+      if (count < 0 || !mpfr_overflow_p()) return finish(call, count, end);
+    }
+    // Beyond MPFR's default exponent range: the library's own call on the
+    // strings, from pass 0 and not kept.
+    const MpfrEnvironment environment;
+    MaybeDetail<K> o = observer;
+    const Count count = run_mpfr<K, DetectCycles>(text, maxIterations, precision_, o);
+    if (detail != nullptr) o.write(detail, count, maxIterations);
+    return count;
+  }
+
   JobRequest request_;
   mpfr_prec_t precision_;
   bool cPlane_;
@@ -301,6 +604,9 @@ class KernelJob final : public Job {
   // The values in the arithmetic tried first (none where that is MPFR).
   std::vector<std::conditional_t<kHasFast, Num<Fast>, char>> fast_;
   std::vector<unsigned char> taken_;
+  mutable std::mutex keptMutex_;
+  mutable std::unordered_map<std::uint64_t, Kept> kept_;
+  mutable std::size_t keptBytes_ = 0;
 };
 
 // The job of kernel K, in the arithmetic that its library call would try

@@ -314,6 +314,80 @@ inline Count iterate(K& k, A& a, C& saved, Count maxIterations) {
   return iterate(k, a, saved, maxIterations, o);
 }
 
+// Where a loop that reached its cap without an escape stands, so that it can
+// go on to a higher cap: the next pass, and the cycle check's schedule
+// (the block of passes the next pass lies in, the window and the states
+// left to compare with the checkpoint, as iterate keeps them).
+struct LoopPoint {
+  std::int64_t next = 0;
+  std::int64_t block = 0;
+  std::int64_t window = kFirstWindow;
+  std::int64_t left = 0;
+};
+
+// How a loop run up to a cap ended: an escape (its pass is the count), an
+// orbit that can never escape (it repeats exactly, or its squared norm is no
+// number; the count is the cap, whatever the cap), or the cap reached.
+enum class LoopEnd { kEscaped, kNeverEscapes, kAtCap };
+
+// Passes at.next..maxIterations of the loop, stopping at the first escape,
+// with the cycle detection of iterate when C is a Checkpoint, from the point
+// where the same loop at a lower cap stopped (a LoopPoint{} for pass 0);
+// count is the escape pass, else the cap.
+// Why the result is iterate's at this cap: a loop's passes, and the
+// checkpoints it stores and compares, are a function of the pass number
+// alone, not of the cap, which only ends the loop. At a cap the loop stops
+// after the step of pass cap, in the block of passes that pass lies in, and
+// makes no comparison at that block's end (iterate's "no check after the
+// block that ends at the cap"); from that point the passes go on one by one
+// as at a higher cap, and the block ends, with its comparison, where it
+// would have had the loop never stopped. So the loop from 0 to a cap C1 and
+// from there to C2 runs the very passes and comparisons of the loop from 0
+// to C2, in the same order.
+template <class K, class A, class C, class O>
+inline LoopEnd iterate_from(K& k, A& a, C& saved, LoopPoint& at, Count maxIterations, O& o,
+                            Count& count) {
+  constexpr bool detect = !std::is_same_v<C, NoCheckpoint<A, kStateSize<K>>>;
+  constexpr std::int64_t s = kCycleStride;
+  const auto state = k.state();
+  count = maxIterations;
+  for (;;) {
+    // The block's last pass, as iterate takes it; one block without detection.
+    std::int64_t last = maxIterations;
+    if constexpr (detect) {
+      if (maxIterations - at.block >= s) last = at.block + (s - 1);
+    }
+    for (std::int64_t pass = at.next; pass <= last; ++pass) {
+      if (k.escapes(a)) {
+        o.escaped(k, a, static_cast<Count>(pass));
+        count = static_cast<Count>(pass);
+        return LoopEnd::kEscaped;
+      }
+      if (cannot_escape(k, a)) return LoopEnd::kNeverEscapes;
+      o.before_step(k, a);
+      k.step(a);
+    }
+    if (last == maxIterations) {
+      at.next = last + 1;
+      return LoopEnd::kAtCap;
+    }
+    if constexpr (detect) {
+      at.block = last + 1;
+      at.next = at.block;
+      if (at.left != 0) {
+        if (saved.equals(a, state)) {
+          o.repeated(k, a, saved, state, (at.window - at.left + 1) * s);
+          return LoopEnd::kNeverEscapes;
+        }
+        if (--at.left != 0) continue;
+        at.window += (at.window + 3) / 4;
+      }
+      saved.store(a, state);
+      at.left = at.window;
+    }
+  }
+}
+
 // The loop as iterate runs it. Where the numbers are machine floating-point
 // values, it runs on a copy of the kernel made here: the kernel's own
 // numbers have had their addresses taken (parsing, state()), so the

@@ -189,3 +189,79 @@ TEST(CycleDetection, InlineCopyAndEqualityAgreeWithMpfr) {
 
 }  // namespace
 }  // namespace pv
+
+namespace pv {
+namespace {
+
+// A kernel of K in MPFR at a precision, set up on strings as a call sets it
+// up, with a checkpoint or none.
+template <template <class> class K, bool Detect>
+struct Setup {
+  using Kernel = K<Mpfr>;
+  using Saved = std::conditional_t<Detect, Checkpoint<Mpfr, kStateSize<Kernel>>,
+                                   NoCheckpoint<Mpfr, kStateSize<Kernel>>>;
+  Mpfr a;
+  Kernel k;
+  Saved saved;
+  Setup(const std::vector<std::string>& text, mpfr_prec_t precision) : a(precision) {
+    k.numbers([&](auto&... x) { saved.numbers([&](auto&... y) { a.init(x..., y...); }); });
+    for (const Constant<Mpfr>& c : k.constants()) a.set(*c.x, c.value);
+    const auto in = k.inputs();
+    for (std::size_t i = 0; i < in.size(); ++i) Mpfr::parse(*in[i], text[i].c_str());
+    k.setup(a);
+  }
+  ~Setup() {
+    k.numbers([&](auto&... x) { saved.numbers([&](auto&... y) { a.clear(x..., y...); }); });
+  }
+};
+
+// The loop run to one cap after another on one kernel: at each cap the count
+// and whether it ended are those of the loop run from pass 0 to that cap,
+// with cycle detection and without; once it ends, it stays ended.
+template <template <class> class K, bool Detect>
+void expect_resumed_as_direct(const char* tag, std::size_t strings) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(-1.6, 1.6);
+  for (int point = 0; point < 40; ++point) {
+    std::vector<std::string> text(strings, "0");
+    const std::size_t n = strings <= 6 ? 2 : 4;
+    // c varies; every fourth point starts on the z plane instead.
+    const std::size_t first = point % 4 == 0 ? 0 : n;
+    text[first] = std::to_string(u(rng) * 0.8 - 0.3);
+    text[first + 1] = std::to_string(u(rng) * 0.8);
+    if (strings == 6 || strings == 12) text[2 * n] = "-0.5";
+    if (first == 0) text[n] = "-0.8", text[n + 1] = "0.156";
+    Setup<K, Detect> resumed(text, 80);
+    LoopPoint at;
+    NoObserver o;
+    bool ended = false;
+    for (const Count cap : {0, 3, 7, 8, 37, 64, 65, 200, 803, 2000}) {
+      Setup<K, Detect> direct(text, 80);
+      const Count want = iterate(direct.k, direct.a, direct.saved, cap, o);
+      if (ended) continue;
+      Count got = -1;
+      const LoopEnd end = iterate_from(resumed.k, resumed.a, resumed.saved, at, cap, o, got);
+      EXPECT_EQ(got, want) << tag << " point " << point << " cap " << cap << (Detect ? " detecting" : "");
+      if (end != LoopEnd::kAtCap) {
+        ended = true;
+        // Ended for good: an escape at its pass, or an orbit that never escapes.
+        for (const Count higher : {cap + 1, cap + 500}) {
+          Setup<K, Detect> later(text, 80);
+          const Count then = iterate(later.k, later.a, later.saved, higher, o);
+          EXPECT_EQ(then, end == LoopEnd::kEscaped ? got : higher) << tag << " point " << point;
+        }
+      }
+    }
+  }
+}
+
+TEST(CycleDetection, ALoopGoneOnToAHigherCapCountsAsTheLoopFromPassZero) {
+#define PV_RESUME_CASE(K)                                                        \
+  expect_resumed_as_direct<K, true>(#K, kStringCount<K<Mpfr>>);                  \
+  expect_resumed_as_direct<K, false>(#K, kStringCount<K<Mpfr>>);
+  PV_KERNEL_TYPES(PV_RESUME_CASE)
+#undef PV_RESUME_CASE
+}
+
+}  // namespace
+}  // namespace pv

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,83 @@ TEST(RowEngine, PixelsTheHardwareDeclinesAreRedoneInMpfr) {
       const Both b = compute(k, v, precision, 40, 4, 3);
       EXPECT_EQ(b.engine, b.library) << k.tag << " at " << precision;
       EXPECT_EQ(b.withDetail, b.library) << k.tag << " at " << precision;
+    }
+  }
+}
+
+// A job's pixels run to one cap after another, each run going on from the
+// states the run before kept: the counts and the detail are those of runs
+// from pass 0 at each cap, on every kernel and path, both planes, with
+// detail (derivative and periods) and without; pixels reported settled are
+// at the cap at every later cap; pixels the hardware declines (their state
+// kept in MPFR) and views whose pixels the fast arithmetic takes alike.
+TEST(RowEngine, KeptStatesGoOnToHigherCapsAsRunsFromPassZero) {
+  const Count caps[] = {5, 37, 64, 201, 700};
+  for (const KernelEntry& k : kKernels) {
+    const std::size_t n = k.strings <= 6 ? 2 : 4;
+    for (const int precision : {53, 64, 127, 1100}) {
+      std::vector<View> vs = views(k);
+      if (precision == 53) {
+        View tiny{"tiny z", false, "3e-190", "-2e-190", "1e-189", {}};
+        tiny.fixed.assign(k.strings, "0");
+        tiny.fixed[n] = "0.25";
+        vs.push_back(tiny);
+      }
+      for (const View& v : vs) {
+        rows::JobRequest request;
+        request.arguments = v.fixed;
+        request.across = v.cPlane ? n : 0;
+        request.up = request.across + 1;
+        request.columns = axis(v.cx, v.width, 12, precision, 1);
+        request.rows = axis(v.cy, v.width, 9, precision, -1);
+        request.precisionBits = precision;
+        std::string error;
+        const auto job = rows::open(k.tag, request, &error);
+        ASSERT_TRUE(job) << error;
+        std::vector<std::int32_t> rs, cs;
+        for (int r = 0; r < 9; ++r) {
+          for (int c = 0; c < 12; ++c) rs.push_back(r), cs.push_back(c);
+        }
+        const std::size_t m = rs.size();
+        for (const unsigned what : {0u, kDetailDerivative | kDetailPeriod}) {
+          const std::string where = std::string(k.tag) + ", " + v.name + ", " +
+                                    std::to_string(precision) + " bits, what " + std::to_string(what);
+          std::vector<std::uint8_t> settled(m), ever(m, 0);
+          bool goneOn = false;  // some pixel kept at one cap and run on at the next
+          for (const Count cap : caps) {
+            std::vector<Count> kept(m), direct(m);
+            std::vector<double> keptDetail(m * kDetailStride), directDetail(m * kDetailStride);
+            job->run_kept(rs.data(), cs.data(), m, cap, kept.data(), what ? keptDetail.data() : nullptr,
+                          what, settled.data());
+            job->run(rs.data(), cs.data(), m, cap, direct.data(), what ? directDetail.data() : nullptr, what);
+            EXPECT_EQ(kept, direct) << where << ", cap " << cap;
+            if (what) {
+              EXPECT_EQ(std::memcmp(keptDetail.data(), directDetail.data(), m * kDetailStride * sizeof(double)), 0)
+                  << where << ", cap " << cap;
+            }
+            // Kept: the pixels at the cap that neither escape at it nor are settled.
+            std::vector<Count> above(m);
+            job->run(rs.data(), cs.data(), m, cap + 1, above.data(), nullptr, 0);
+            std::size_t atCap = 0;
+            for (std::size_t i = 0; i < m; ++i) atCap += kept[i] == cap && above[i] != cap && !settled[i];
+            EXPECT_EQ(job->kept(), atCap) << where << ", cap " << cap;
+            for (std::size_t i = 0; i < m; ++i) {
+              if (ever[i]) {
+                EXPECT_EQ(kept[i], cap) << where << ", cap " << cap << ", settled before";
+              }
+              if (settled[i]) {
+                EXPECT_EQ(kept[i], cap) << where;
+                ever[i] = 1;
+              } else if (kept[i] == cap && cap != caps[std::size(caps) - 1]) {
+                goneOn = true;
+              }
+            }
+          }
+          if (v.cPlane) {
+            EXPECT_TRUE(goneOn) << where;
+          }
+        }
+      }
     }
   }
 }

@@ -56,6 +56,16 @@ final class NativeRows {
   static native void computeBlock(long job, int[] rows, int[] cols, int n, int maxIterations,
       int[] counts, double[] detail, int what);
 
+  /**
+   * The same, for caps that rise (a raise of an automatic cap): a pixel that reaches the cap
+   * keeps its orbit's state in the job, and a later call for it at a higher cap, with the same
+   * {@code what}, goes on from there; the counts and detail are those of a call from pass 0.
+   * settled[i] is set to 1 where the count is the cap and the orbit can never escape (it
+   * repeats exactly): the cap at any cap.
+   */
+  static native void computeKept(long job, int[] rows, int[] cols, int n, int maxIterations,
+      int[] counts, double[] detail, int what, byte[] settled);
+
   /** Closes a job; closing one that is not open does nothing. */
   static native void close(long job);
 }

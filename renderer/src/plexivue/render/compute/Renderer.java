@@ -50,8 +50,15 @@ public final class Renderer {
       Engine engine, EscapeDetail detail) throws InterruptedException {
     checkDetail(job, engine, detail);
     try (Samples samples = new Samples(job, engine)) {
-      return render(samples, threads, listener, mirror, detail);
+      return render(samples, threads, listener, mirrored(samples, mirror), detail, null);
     }
+  }
+
+  private static MirroredRows mirrored(Samples samples, boolean mirror) {
+    Job job = samples.job;
+    return new MirroredRows(mirror
+        ? bandSources(Mirror.sources(job, samples.rows), job.firstRow, job.rowCount) : null,
+        job.rowCount);
   }
 
   private static void checkDetail(Job job, Engine engine, EscapeDetail detail) {
@@ -60,16 +67,14 @@ public final class Renderer {
     if (!detail.fits(job)) throw new IllegalArgumentException("escape detail of another job");
   }
 
-  private static int[] render(Samples samples, int threads, Listener listener, boolean mirror,
-      EscapeDetail detail) throws InterruptedException {
+  // With settled not null, through the states the job keeps for caps that rise, settled
+  // filled as the counts are.
+  private static int[] render(Samples samples, int threads, Listener listener, MirroredRows rows,
+      EscapeDetail detail, byte[] settled) throws InterruptedException {
     Job job = samples.job;
     int w = job.view.pixelsWide;
-    int first = job.firstRow;
     int h = job.rowCount;
     int[] counts = new int[w * h];
-    MirroredRows rows = new MirroredRows(
-        mirror ? bandSources(Mirror.sources(job, samples.rows), first, h)
-            : null, h);
     AtomicInteger nextRow = new AtomicInteger();
     AtomicInteger rowsDone = new AtomicInteger();
     WorkEstimate work = new WorkEstimate(rows.computed, h, WorkEstimate.SYSTEM_CLOCK);
@@ -80,7 +85,7 @@ public final class Renderer {
     Thread[] pool = new Thread[poolSize];
     try {
       for (int t = 0; t < poolSize; t++) {
-        workers[t] = new Worker(samples, counts, detail, rows, nextRow, rowsDone, work);
+        workers[t] = new Worker(samples, counts, detail, settled, rows, nextRow, rowsDone, work);
         pool[t] = renderThread(workers[t], t + 1);
         pool[t].start();
       }
@@ -103,6 +108,152 @@ public final class Renderer {
       }
     }
     return counts;
+  }
+
+  /**
+   * A job's counts at the cap its automatic cap was raised to, the job at that cap, and which
+   * samples at the cap can never escape (null when not known: the host engine).
+   */
+  public record Raised(Job job, int[] counts, byte[] settled) {}
+
+  /**
+   * Renders a job and raises its automatic cap from its counts ({@link Cap.Raising}), on one
+   * native job whose samples at the cap keep the state of their orbits: a raise runs only the
+   * passes beyond the old cap, and only for samples that can still escape. The counts, and the
+   * detail when not null, are those of a render at the final cap from pass 0:
+   * <ul>
+   *   <li>a sample below the old cap escaped there, at any higher cap too (see
+   *       {@link Cap.Raising});
+   *   <li>a sample whose orbit the cycle check found repeating exactly, or whose squared norm is
+   *       no number, never escapes: its count is the cap at any cap, so it takes the new cap
+   *       without a pass;
+   *   <li>any other sample at the cap goes on from the state its loop left at the old cap, with
+   *       the passes and cycle-check comparisons the loop from pass 0 runs after the old cap's
+   *       (the native {@code iterate_from}); one whose state was not kept (past the job's
+   *       bound on kept states, 512 MiB) is computed again from pass 0, which gives the same.
+   * </ul>
+   * The raising ends as {@link Cap.Raising#next(int[], byte[])} decides, which leaves out the
+   * samples proven never to escape: a view inside the set ends at its first cap once its
+   * samples are seen to repeat. Mirrored rows are copied from their source rows again. With the
+   * host engine, the samples at the cap are computed again from pass 0 ({@link #raise}).
+   */
+  public static Raised renderRaising(Job job, int threads, Listener listener, Engine engine,
+      EscapeDetail detail, RaiseListener raised) throws InterruptedException {
+    checkDetail(job, engine, detail);
+    if (engine != Engine.ROWS) {
+      int[] counts = render(job, threads, listener, engine, detail);
+      return new Raised(raise(job, counts, threads, raised, engine, detail), counts, null);
+    }
+    try (Samples samples = new Samples(job, engine)) {
+      MirroredRows rows = mirrored(samples, true);
+      byte[] settled = new byte[job.view.pixelsWide * job.rowCount];
+      int[] counts = render(samples, threads, listener, rows, detail, settled);
+      Cap.Raising raising = new Cap.Raising(job.maxIterations);
+      for (int cap; (cap = raising.next(counts, settled)) > 0; ) {
+        int old = job.maxIterations;
+        int n = 0;
+        for (int i = 0; i < counts.length; i++) {
+          if (counts[i] < old) continue;
+          if (settled[i] != 0) counts[i] = cap;
+          else n++;
+        }
+        raised.raising(old, cap, n);
+        job = job.withCap(cap);
+        recountKept(samples, cap, old, counts, settled, detail, rows, threads, raised.progress(cap));
+      }
+      return new Raised(job, counts, settled);
+    }
+  }
+
+  // Goes on, at a cap, with the samples at the old cap that are not settled: the samples of a
+  // computed row in one call, its mirror rows copied from it.
+  private static void recountKept(Samples samples, int cap, int oldCap, int[] counts,
+      byte[] settled, EscapeDetail detail, MirroredRows rows, int threads, Listener listener)
+      throws InterruptedException {
+    int w = samples.job.view.pixelsWide;
+    int[][] again = new int[rows.computed.length][];
+    int[] order = new int[rows.computed.length];
+    int busy = 0;
+    for (int k = 0; k < rows.computed.length; k++) {
+      int row = rows.computed[k];
+      int m = 0;
+      for (int c = 0; c < w; c++) {
+        int i = row * w + c;
+        if (counts[i] >= oldCap && settled[i] == 0) m++;
+      }
+      if (m == 0) continue;
+      int[] cols = new int[m];
+      m = 0;
+      for (int c = 0; c < w; c++) {
+        int i = row * w + c;
+        if (counts[i] >= oldCap && settled[i] == 0) cols[m++] = c;
+      }
+      again[busy] = cols;
+      order[busy++] = row;
+    }
+    int[] work = java.util.Arrays.copyOf(order, busy);
+    WorkEstimate estimate = new WorkEstimate(work, samples.job.rowCount, WorkEstimate.SYSTEM_CLOCK);
+    listener.started(estimate);
+    AtomicInteger next = new AtomicInteger();
+    AtomicInteger done = new AtomicInteger();
+    int total = busy;
+    Throwable[] failure = new Throwable[1];
+    Thread[] pool = new Thread[Math.max(1, Math.min(threads, total))];
+    int stride = detail == null ? 0 : NativeRows.DETAIL_STRIDE;
+    int what = detail == null ? 0 : detail.what();
+    try {
+      for (int t = 0; t < pool.length; t++) {
+        pool[t] = renderThread(() -> {
+          try {
+            Samples.Block block = samples.block();
+            int[] got = new int[w];
+            byte[] gotSettled = new byte[w];
+            double[] raw = detail == null ? null : new double[w * stride];
+            for (int g; !Thread.currentThread().isInterrupted() && (g = next.getAndIncrement()) < total; ) {
+              int row = order[g];
+              int[] cols = again[g];
+              int m = cols.length;
+              block.computeKept(samples.job.firstRow + row, cols, m, cap, got, raw, what, gotSettled);
+              for (int k = 0; k < m; k++) {
+                int i = row * w + cols[k];
+                counts[i] = got[k];
+                settled[i] = gotSettled[k];
+                if (detail != null) detail.set(i, got[k], raw, k * stride);
+              }
+              for (int copy : rows.copies[row]) {
+                System.arraycopy(counts, row * w, counts, copy * w, w);
+                System.arraycopy(settled, row * w, settled, copy * w, w);
+                if (detail != null) detail.mirror(row, copy);
+              }
+              estimate.rowDone(row);
+              done.incrementAndGet();
+            }
+          } catch (Throwable e) {
+            synchronized (failure) {
+              failure[0] = e;
+            }
+          }
+        }, t + 1);
+        pool[t].start();
+      }
+      for (Thread t : pool) {
+        while (true) {
+          t.join(REPORT_MILLIS);
+          if (!t.isAlive()) break;
+          listener.rowsDone(done.get(), Math.max(total, 1));
+        }
+      }
+      listener.rowsDone(Math.max(total, 1), Math.max(total, 1));
+    } finally {
+      for (Thread t : pool) {
+        if (t != null) t.interrupt();
+      }
+    }
+    synchronized (failure) {
+      if (failure[0] instanceof RuntimeException) throw (RuntimeException) failure[0];
+      if (failure[0] instanceof Error) throw (Error) failure[0];
+      if (failure[0] != null) throw new IllegalStateException(failure[0]);
+    }
   }
 
   /**
@@ -137,6 +288,11 @@ public final class Renderer {
   /** Told of each raise of an automatic cap before its samples are computed again. */
   public interface RaiseListener {
     void raising(int from, int to, int samples);
+
+    /** What is told of the rows of the raise to a cap while they are computed; by default nothing. */
+    default Listener progress(int to) {
+      return (done, total) -> {};
+    }
   }
 
   // Computes again, at the job's cap, the n samples whose count reached the old cap: each row's
@@ -252,16 +408,18 @@ public final class Renderer {
     private final Samples samples;
     private final int[] counts;
     private final EscapeDetail detail;
+    private final byte[] settled;
     private final MirroredRows rows;
     private final AtomicInteger nextRow;
     private final AtomicInteger rowsDone;
     private final WorkEstimate work;
 
-    Worker(Samples samples, int[] counts, EscapeDetail detail, MirroredRows rows,
+    Worker(Samples samples, int[] counts, EscapeDetail detail, byte[] settled, MirroredRows rows,
         AtomicInteger nextRow, AtomicInteger rowsDone, WorkEstimate work) {
       this.samples = samples;
       this.counts = counts;
       this.detail = detail;
+      this.settled = settled;
       this.rows = rows;
       this.nextRow = nextRow;
       this.rowsDone = rowsDone;
@@ -279,10 +437,19 @@ public final class Renderer {
         int[] got = new int[w];
         int stride = detail == null ? 0 : NativeRows.DETAIL_STRIDE;
         double[] raw = detail == null ? null : new double[w * stride];
+        byte[] gotSettled = settled == null ? null : new byte[w];
+        int what = detail == null ? 0 : detail.what();
         for (int next; !Thread.currentThread().isInterrupted()
             && (next = nextRow.getAndIncrement()) < rows.computed.length; ) {
           int row = rows.computed[next];
-          block.compute(first + row, cols, w, got, raw, detail == null ? 0 : detail.what());
+          if (settled == null) {
+            block.compute(first + row, cols, w, got, raw, what);
+          } else {
+            block.computeKept(first + row, cols, w, samples.job.maxIterations, got, raw, what,
+                gotSettled);
+            System.arraycopy(gotSettled, 0, settled, row * w, w);
+            for (int copy : rows.copies[row]) System.arraycopy(gotSettled, 0, settled, copy * w, w);
+          }
           System.arraycopy(got, 0, counts, row * w, w);
           if (detail != null) {
             for (int col = 0; col < w; col++) detail.set(row * w + col, got[col], raw, col * stride);

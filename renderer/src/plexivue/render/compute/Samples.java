@@ -135,9 +135,38 @@ final class Samples implements AutoCloseable {
       // The Samples, and so its job, stays open until the call has returned.
       Reference.reachabilityFence(Samples.this);
     }
+
+    /**
+     * The same at a cap of its own, through the states the job keeps for caps that rise
+     * ({@link NativeRows#computeKept}): settled[i] is 1 where the orbit can never escape. The
+     * row engine only.
+     */
+    void computeKept(int row, int[] cols, int n, int cap, int[] counts, double[] detail, int what,
+        byte[] settled) {
+      if (nativeJob == 0) throw new IllegalStateException("kept states need the row engine");
+      fill(row, n);
+      NativeRows.computeKept(nativeJob, rowIndices, cols, n, cap, counts, detail, what, settled);
+      Reference.reachabilityFence(Samples.this);
+    }
+
+    private void fill(int row, int n) {
+      if (rowIndices.length < n) {
+        rowIndices = new int[n];
+        filledRow = -1;
+      }
+      if (filledRow != row) {
+        Arrays.fill(rowIndices, row);
+        filledRow = row;
+      }
+    }
   }
 
   Block block() {
     return new Block();
+  }
+
+  /** Whether the samples keep the states of pixels at the cap between caps (the row engine). */
+  boolean keeps() {
+    return nativeJob != 0;
   }
 }

@@ -48,18 +48,32 @@ public final class Render {
     abandon.rendering(progress, target, !toStandardOutput && AtomicFile.replacedWhole(output),
         !toStandardOutput && java.nio.file.Files.exists(output));
     int[] counts;
+    byte[] settled = null;
     EscapeDetail detail = detailFor(options, job, band == null && options.counts != null);
     try {
-      counts = Renderer.render(job, options.threads, progress, options.engine, detail);
       // A band cannot see the whole picture's counts: its automatic cap is the start alone.
       if (band == null && options.capRaises) {
         PrintStream said = out;
-        options.raisedTo(Renderer.raise(job, counts, options.threads, (from, to, n) -> {
-          said.println("  cap raised from " + from + " to " + to + ": " + n
-              + (n == 1 ? " sample" : " samples") + " at the cap computed again");
-          said.flush();
-        }, options.engine, detail));
+        Renderer.Raised raised = Renderer.renderRaising(job, options.threads, progress,
+            options.engine, detail, new Renderer.RaiseListener() {
+              @Override
+              public void raising(int from, int to, int n) {
+                said.println("  cap raised from " + from + " to " + to + ": " + n
+                    + (n == 1 ? " sample" : " samples") + " at the cap go on");
+                said.flush();
+              }
+
+              @Override
+              public Renderer.Listener progress(int to) {
+                return new Progress(err, terminal, System::nanoTime);
+              }
+            });
+        counts = raised.counts();
+        settled = raised.settled();
+        options.raisedTo(raised.job());
         job = options.job;
+      } else {
+        counts = Renderer.render(job, options.threads, progress, options.engine, detail);
       }
     } catch (InterruptedException e) {
       err.println("render: interrupted");
@@ -104,7 +118,7 @@ public final class Render {
     if (errors > 0) {
       err.printf(Locale.ROOT, "render: %d points failed in the kernel (drawn magenta)%n", errors);
     }
-    String hint = Cap.hint(counts, job.maxIterations);
+    String hint = Cap.hint(counts, settled, job.maxIterations, options.saved.capAuto);
     if (hint != null) err.println("render: " + hint);
     out.println("wrote " + (toStandardOutput ? "the picture to standard output"
         : output.toAbsolutePath().normalize().toString()));

@@ -64,12 +64,22 @@ public final class Cap {
    * cuts them off). The share behind the verdict goes in share[0] when share is not null.
    */
   static Verdict verdict(int[] counts, int cap, double[] share) {
+    return verdict(counts, null, cap, share);
+  }
+
+  /**
+   * The same, where settled (when not null) marks the samples at the cap that can never escape:
+   * they are not taken as reaching the cap, since no higher cap changes them.
+   */
+  static Verdict verdict(int[] counts, byte[] settled, int cap, double[] share) {
     long inside = 0;
     long escaping = 0;
     int lowest = Integer.MAX_VALUE;
-    for (int n : counts) {
-      if (n >= cap) inside++;
-      else if (n >= 0) {
+    for (int i = 0; i < counts.length; i++) {
+      int n = counts[i];
+      if (n >= cap) {
+        if (settled == null || settled[i] == 0) inside++;
+      } else if (n >= 0) {
         escaping++;
         lowest = Math.min(lowest, n);
       }
@@ -94,12 +104,20 @@ public final class Cap {
 
   /** One line when the counts suggest a cap too low ({@link #verdict}), null otherwise. */
   public static String hint(int[] counts, int cap) {
+    return hint(counts, null, cap, false);
+  }
+
+  /**
+   * The same for a cap that was automatic or not (auto is suggested only where it was not),
+   * leaving out the samples marked settled: orbits that can never escape, which no cap changes.
+   */
+  public static String hint(int[] counts, byte[] settled, int cap, boolean automatic) {
     double[] share = new double[1];
-    switch (verdict(counts, cap, share)) {
+    switch (verdict(counts, settled, cap, share)) {
       case MOSTLY_INSIDE:
         return String.format(Locale.ROOT,
-            "hint: %.1f%% of the picture reached the cap %d; a higher --iterations (or auto) may show more",
-            100 * share[0], cap);
+            "hint: %.1f%% of the picture reached the cap %d; a higher --iterations%s may show more",
+            100 * share[0], cap, automatic ? "" : " (or auto)");
       case CROWDED:
         return String.format(Locale.ROOT,
             "hint: %.1f%% of the escaping points escaped just below the cap %d; a higher --iterations may show more",
@@ -127,7 +145,7 @@ public final class Cap {
     public final int start;
     private int cap;
     private int idle;
-    private long atCap = -1;
+    private long escapedBefore = -1;
 
     public Raising(int start) {
       this.start = start;
@@ -144,15 +162,32 @@ public final class Cap {
      * samples to compute again at the next cap are those at or above the current one.
      */
     public int next(int[] counts) {
+      return next(counts, null);
+    }
+
+    /**
+     * The same, where settled (when not null) marks the samples at the cap whose orbits can
+     * never escape (the cycle check saw them repeat exactly): no cap changes their counts, so
+     * they are left out of the verdict, and when they are all the samples at the cap the cap
+     * stays. The cap is the renderer's choice; every count stays exact for the cap chosen.
+     */
+    public int next(int[] counts, byte[] settled) {
       long reached = 0;
-      for (int n : counts) {
-        if (n >= cap) reached++;
+      long escaped = 0;
+      for (int i = 0; i < counts.length; i++) {
+        if (counts[i] >= cap) {
+          if (settled == null || settled[i] == 0) reached++;
+        } else if (counts[i] >= 0) {
+          escaped++;
+        }
       }
-      if (atCap >= 0) idle = reached < atCap ? 0 : idle + 1;
-      atCap = reached;
+      if (settled != null && reached == 0) return 0;
+      // Idle: a raise that let no sample escape (samples found to repeat are not escapes).
+      if (escapedBefore >= 0) idle = escaped > escapedBefore ? 0 : idle + 1;
+      escapedBefore = escaped;
       if (idle >= IDLE_RAISES) return 0;
       long limit = Math.min(MAX, (long) start * MAX_RAISE);
-      if (cap >= limit || verdict(counts, cap, null) == Verdict.ENOUGH) return 0;
+      if (cap >= limit || verdict(counts, settled, cap, null) == Verdict.ENOUGH) return 0;
       cap = (int) Math.min(limit, 2L * cap);
       return cap;
     }

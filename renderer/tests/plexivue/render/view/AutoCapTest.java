@@ -63,6 +63,71 @@ class AutoCapTest {
     assertArrayEquals(Renderer.render(end, 4, (d, n) -> {}), counts, what);
   }
 
+  /**
+   * Raises that go on from the orbits' kept states: the counts and every bit of the detail are
+   * those of a render from pass 0 at the cap the raising ended on, on every map (a view at its
+   * boundary, from a low start so that the cap is raised), and the raises end where raising
+   * from pass 0 ends.
+   */
+  @ParameterizedTest(name = "{0}")
+  @CsvSource(delimiter = '|', value = {
+    "mandelbrot              | --centre -0.75,0.1 --width 0.05",
+    "mandelcube              | --centre 0.45,0.6 --width 0.2",
+    "phoenix                 | --centre -0.45,0.35 --width 0.2",
+    "mandelbrotqtn           | --axes 0,2 --c 0,0.3 --width 0.5",
+    "mandelcubeqtn           | --centre 0.1,0.6 --width 0.4",
+    "mandelcubeqtnexactbound | --centre 0.1,0.6 --width 0.4",
+    "phoenixqtn              | --width 1",
+    "looptetra2qtn           | --width 1",
+    "mandelbrothc            | --centre -0.75,0.1 --width 0.05",
+    "phoenixhc               | --centre -0.45,0.35 --width 0.2",
+  })
+  void raisesThatGoOnGiveTheCountsAndDetailOfTheFinalCap(String map, String view) throws Exception {
+    List<String> args = new java.util.ArrayList<>(List.of("--map", map, "--size", "40x30"));
+    args.addAll(List.of(view.trim().split(" +")));
+    Job start = Options.parse(args.toArray(new String[0])).job.withCap(24);
+    for (boolean withDetail : new boolean[] {false, true}) {
+      plexivue.render.compute.EscapeDetail detail =
+          withDetail ? new plexivue.render.compute.EscapeDetail(start, true, true) : null;
+      List<Integer> caps = new java.util.ArrayList<>();
+      Renderer.Raised raised = Renderer.renderRaising(start, 4, (d, n) -> {},
+          plexivue.render.compute.Engine.ROWS, detail, (from, to, n) -> caps.add(to));
+      Job end = raised.job();
+      assertTrue(end.maxIterations > 24, map + ": raised to " + caps);
+      plexivue.render.compute.EscapeDetail direct =
+          withDetail ? new plexivue.render.compute.EscapeDetail(end, true, true) : null;
+      int[] want = Renderer.render(end, 4, (d, n) -> {}, plexivue.render.compute.Engine.ROWS, direct);
+      assertArrayEquals(want, raised.counts(), map + " at " + end.maxIterations);
+      if (withDetail) {
+        assertArrayEquals(direct.continuous, detail.continuous, map);
+        assertArrayEquals(direct.distance, detail.distance, map);
+        assertArrayEquals(direct.normalX, detail.normalX, map);
+        assertArrayEquals(direct.normalY, detail.normalY, map);
+        assertArrayEquals(direct.period, detail.period, map);
+      }
+      // Raising from pass 0 ends on the same cap, or on a later one where it cannot tell the
+      // samples that repeat from those that may yet escape.
+      int[] again = Renderer.render(start, 4, (d, n) -> {});
+      Job fromZero = Renderer.raise(start, again, 4, (from, to, n) -> {});
+      assertTrue(fromZero.maxIterations >= end.maxIterations, map);
+    }
+  }
+
+  /**
+   * A view wholly inside the set at 1e-60: its samples are seen to repeat within the first cap,
+   * so it ends there (raising from pass 0, which cannot tell, raised three times for nothing),
+   * and no hint suggests a higher cap.
+   */
+  @Test
+  void aViewInsideTheSetEndsAtItsFirstCap() throws Exception {
+    MainTest.Run r = MainTest.run("--centre", "-0.1,0.1", "--width", "1e-60", "--size", "32x24",
+        "--iterations", "auto", "-o", folder.resolve("inside.png").toString());
+    assertEquals(ExitStatus.OK, r.status(), r.err());
+    assertTrue(!r.out().contains("raised"), r.out());
+    assertTrue(r.out().contains("cap " + Cap.auto(new BigDecimal("1e-60"), new BigDecimal("3.2")) + ": "), r.out());
+    assertTrue(!r.err().contains("hint"), r.err());
+  }
+
   @Test
   void aViewInsideTheSetStopsRaisingAfterIdleRaises() {
     Cap.Raising r = new Cap.Raising(500);
@@ -99,8 +164,11 @@ class AutoCapTest {
     MainTest.Run r = MainTest.run("--centre", SEAHORSE, "--width", "1e-10", "--size", "48x36",
         "--iterations", "auto", "-o", png.toString());
     assertEquals(ExitStatus.OK, r.status(), r.err());
-    assertTrue(r.out().contains("  cap raised from 1580 to 3160: 158 samples at the cap computed"
-        + " again\n  cap raised from 3160 to 6320: 25 samples"), r.out());
+    assertTrue(r.out().contains("  cap raised from 1580 to 3160: 158 samples at the cap go on"
+        + "\n  cap raised from 3160 to 6320: 25 samples"), r.out());
+    // Each raise shows its progress, to the end, with the time left.
+    assertTrue(r.err().lines().filter(l -> l.startsWith("100%") && l.contains("left")).count() >= 3,
+        r.err());
     String cap = Png.readText(png).stream().filter(t -> t.keyword().equals("plexivue.cap"))
         .findFirst().orElseThrow().text();
     assertTrue(cap.startsWith("auto ") && !cap.equals("auto 1580"), cap);
