@@ -9,6 +9,7 @@ import plexivue.render.compute.Memory;
 import plexivue.render.files.AtomicFile;
 import plexivue.render.picture.Batch;
 import plexivue.render.picture.Options;
+import plexivue.render.picture.SavedView;
 import plexivue.render.run.ExitStatus;
 import plexivue.render.run.Render;
 import plexivue.render.run.Tiles;
@@ -74,6 +75,17 @@ public final class BatchRun {
     }
     if (!todo.isEmpty()) {
       try {
+        // A sequence's frames go into a folder of their own: made if it is not there.
+        Path folder = targets.get(0).toAbsolutePath().getParent();
+        if (batch.sequence != null && folder != null && !Files.exists(folder)) {
+          try {
+            Files.createDirectories(folder);
+            out.println("created the folder " + folder.normalize());
+          } catch (java.io.IOException e) {
+            err.println("render: cannot create the folder " + folder + ": " + SavedView.why(e));
+            return ExitStatus.FAILED;
+          }
+        }
         AtomicFile.checkWritable(targets.get(0));
       } catch (AtomicFile.Unwritable e) {
         err.println("render: " + e.getMessage());

@@ -104,9 +104,12 @@ public final class Main {
     return status;
   }
 
+  /** A mistake on the command line: its one line, and where the options are described. */
   private static int usage(PrintStream err, String message) {
     err.println("render: " + message);
-    err.println(Options.USAGE);
+    err.println(HELP_HINT);
     return ExitStatus.USAGE;
   }
+
+  static final String HELP_HINT = "run 'render --help' for the options";
 }

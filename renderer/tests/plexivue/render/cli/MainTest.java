@@ -49,7 +49,8 @@ public class MainTest {
     assertEquals(2, r.status(), r.err());
     String[] lines = r.err().split("\n");
     assertTrue(lines[0].startsWith("render: ") && lines[0].contains(expectedInMessage), lines[0]);
-    assertTrue(lines[1].startsWith("Usage: render"), "usage follows the message");
+    assertEquals(2, lines.length, "the message and where the options are: " + r.err());
+    assertEquals("run 'render --help' for the options", lines[1]);
     assertFalse(r.err().contains("Exception") || r.err().contains("\tat "), r.err());
   }
 

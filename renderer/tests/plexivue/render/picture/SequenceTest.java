@@ -149,7 +149,9 @@ class SequenceTest {
 
   @Test
   void frameKIsThePlainPictureOfItsViewAndResumeSkipsWhatExists() throws Exception {
-    String pattern = dir.resolve("f-%02d.png").toString();
+    // Into a folder not there yet: the sequence makes it.
+    Path frames = dir.resolve("frames");
+    String pattern = frames.resolve("f-%02d.png").toString();
     String[] sequence = {"--size", "24x16", "--iterations", "80", "--centre", "-0.75,0.1",
         "--width", "3", "--frames", "4", "--zoom-to", "0.003", "--centre-to", "-0.7453,0.1127",
         "-o", pattern, "--threads", "2"};
@@ -157,24 +159,25 @@ class SequenceTest {
     assertEquals(0, all.status(), all.err());
     assertTrue(all.out().contains("frame 2 of 0..3: width 0.03, precision "), all.out());
     assertTrue(all.out().contains("4 of 4 frames, none left"), all.out());
+    assertTrue(all.out().contains("created the folder " + frames), all.out());
 
     // Frame 2 again on its own, as a plain picture of the view the sequence gives it.
     View v = Options.parse(sequence).batch.sequence.frame(2);
-    Path plain = dir.resolve("plain.png");
+    Path plain = frames.resolve("plain.png");
     MainTest.Run one = MainTest.run("--size", "24x16", "--iterations", "80", "--centre",
         v.centreX + "," + v.centreY, "--width", v.width.toString(), "-o", plain.toString());
     assertEquals(0, one.status(), one.err());
-    assertArrayEquals(Files.readAllBytes(dir.resolve("f-02.png")), Files.readAllBytes(plain));
+    assertArrayEquals(Files.readAllBytes(frames.resolve("f-02.png")), Files.readAllBytes(plain));
 
     // Remove frame 1; --resume renders only that one, byte for byte as before.
-    byte[] before = Files.readAllBytes(dir.resolve("f-01.png"));
-    Files.delete(dir.resolve("f-01.png"));
+    byte[] before = Files.readAllBytes(frames.resolve("f-01.png"));
+    Files.delete(frames.resolve("f-01.png"));
     String[] resume = java.util.Arrays.copyOf(sequence, sequence.length + 1);
     resume[sequence.length] = "--resume";
     MainTest.Run again = MainTest.run(resume);
     assertEquals(0, again.status(), again.err());
     assertEquals(1, again.out().split("wrote ", -1).length - 1, again.out());
     assertEquals(3, again.out().split("exists, skipped", -1).length - 1, again.out());
-    assertArrayEquals(before, Files.readAllBytes(dir.resolve("f-01.png")));
+    assertArrayEquals(before, Files.readAllBytes(frames.resolve("f-01.png")));
   }
 }
