@@ -28,8 +28,10 @@ import plexivue.render.view.Job;
  * <p>Starting a new view abandons the one in flight at once: its queued rows are dropped, and
  * a row already running stops before its next block of at most {@value #BLOCK} samples (one
  * native call with the row engine). Only the newest frame is ever painted or reported. A
- * frame's row-engine job is closed when the frame has finished or been abandoned and its last
- * running row has stopped.
+ * frame's row-engine job, with the states its samples at the cap keep there (at most the
+ * row engine's bound of 512 MiB), is closed when the frame has been replaced by a newer one
+ * (other than the raise of its cap, which shares it) or abandoned, and its last running row
+ * has stopped.
  */
 public final class Progressive implements AutoCloseable {
   static final int[] STRIDES = {8, 2, 1};
@@ -76,6 +78,13 @@ public final class Progressive implements AutoCloseable {
     private final EscapeDetail detail;
     /** Counts given at the start: the frame computes only the rest. */
     public final boolean seeded;
+    /**
+     * With the row engine, 1 for the samples at the cap whose orbits can never escape (seen to
+     * repeat exactly); null with the host engine.
+     */
+    private final byte[] settled;
+    /** The native job, shared with the frames that raise this one's cap. */
+    private final Shared shared;
     private final long work;
     final Samples samples;
     private final long generation;
@@ -106,8 +115,8 @@ public final class Progressive implements AutoCloseable {
     private int pass;
     private int completed = -1;
 
-    private Frame(Job job, Painter painter, int[] seed, EscapeDetail seedDetail, long generation,
-        Consumer<Frame> onFinished) {
+    private Frame(Job job, Painter painter, int[] seed, EscapeDetail seedDetail,
+        byte[] seedSettled, Shared shared, long generation, Consumer<Frame> onFinished) {
       this.job = job;
       this.painter = painter;
       this.w = job.view.pixelsWide;
@@ -132,12 +141,23 @@ public final class Progressive implements AutoCloseable {
         // Those of the samples computed again are overwritten with the rest of their detail.
         copy(seedDetail, detail);
       }
+      this.settled = engine == Engine.ROWS ? new byte[w * h] : null;
+      if (seedSettled != null && settled != null) {
+        // Samples seen to repeat at the lower cap are at the cap at any cap: not computed.
+        for (int i = 0; i < counts.length; i++) {
+          if (seedSettled[i] != 0 && counts[i] == NOT_COMPUTED) {
+            counts[i] = job.maxIterations;
+            settled[i] = 1;
+          }
+        }
+      }
       long n = 0;
       for (int c : counts) {
         if (c == NOT_COMPUTED) n++;
       }
       this.work = n;
-      this.samples = new Samples(job, engine);
+      this.shared = shared != null ? shared : new Shared(new Samples(job, engine));
+      this.samples = this.shared.samples;
       this.generation = generation;
       this.onFinished = onFinished;
     }
@@ -155,7 +175,7 @@ public final class Progressive implements AutoCloseable {
     }
 
     private void release() {
-      if (holds.decrementAndGet() == 0) samples.close();
+      if (holds.decrementAndGet() == 0) shared.leave();
     }
 
     /** The frame's own hold, given up once: it is finished or abandoned. */
@@ -165,6 +185,16 @@ public final class Progressive implements AutoCloseable {
 
     public Job job() {
       return job;
+    }
+
+    /**
+     * Which samples at the cap can never escape (1: seen to repeat exactly), for the raising
+     * of the cap ({@link plexivue.render.view.Cap.Raising#next(int[], byte[])}); only once
+     * finished. Null with the host engine.
+     */
+    public byte[] settled() {
+      if (!finished) throw new IllegalStateException("frame not finished");
+      return settled;
     }
 
     public boolean finished() {
@@ -239,8 +269,11 @@ public final class Progressive implements AutoCloseable {
             } else {
               endNanos = System.nanoTime();
               finished = true;
-              letGo();
+              // The frame keeps its native job, and the states its samples at the cap left
+              // there, while it is the latest: a raise of its cap goes on from them. The next
+              // frame started, or closing, lets go of it.
               if (current()) onFinished.accept(this);
+              else letGo();
             }
           } finally {
             release();
@@ -303,7 +336,15 @@ public final class Progressive implements AutoCloseable {
     private boolean compute(Samples.Block block, int row, int[] cols, int n, int[] got,
         double[] raw) {
       if (!current()) return false;
-      block.compute(row, cols, n, got, raw, detail == null ? 0 : detail.what());
+      int what = detail == null ? 0 : detail.what();
+      if (settled == null) {
+        block.compute(row, cols, n, got, raw, what);
+      } else {
+        // Through the states the job keeps, so that a raise of the cap goes on from them.
+        byte[] gotSettled = new byte[n];
+        block.computeKept(row, cols, n, job.maxIterations, got, raw, what, gotSettled);
+        for (int k = 0; k < n; k++) settled[row * w + cols[k]] = gotSettled[k];
+      }
       for (int k = 0; k < n; k++) {
         int i = row * w + cols[k];
         // The detail first: a sample whose count is there has its detail too.
@@ -340,6 +381,28 @@ public final class Progressive implements AutoCloseable {
     System.arraycopy(from.normalX, 0, to.normalX, 0, n);
     System.arraycopy(from.normalY, 0, to.normalY, 0, n);
     System.arraycopy(from.period, 0, to.period, 0, n);
+  }
+
+  /** A native job shared by a frame and the frames that raise its cap: the last closes it. */
+  private static final class Shared {
+    final Samples samples;
+    private final AtomicInteger users = new AtomicInteger(1);
+
+    Shared(Samples samples) {
+      this.samples = samples;
+    }
+
+    /** Another frame's use; false once closed. */
+    boolean join() {
+      for (int n; (n = users.get()) > 0; ) {
+        if (users.compareAndSet(n, n + 1)) return true;
+      }
+      return false;
+    }
+
+    void leave() {
+      if (users.decrementAndGet() == 0) samples.close();
+    }
   }
 
   private final AtomicLong generation = new AtomicLong();
@@ -390,9 +453,34 @@ public final class Progressive implements AutoCloseable {
    */
   public Frame start(Job job, Painter painter, int[] seed, EscapeDetail seedDetail,
       Consumer<Frame> onFinished) {
+    return start(job, painter, seed, seedDetail, null, null, onFinished);
+  }
+
+  /**
+   * Abandons the frame in flight and raises the cap of a finished frame: a frame of the same
+   * view at the higher cap that keeps the counts and detail of the samples below the old cap,
+   * gives the samples seen to repeat the new cap without a pass, and makes the others go on
+   * from the states their orbits reached at the old cap (in the finished frame's native job,
+   * which the two share). Its counts and detail are those of a frame computed at the higher
+   * cap from pass 0 ({@link Renderer#renderRaising} gives the argument). With the host engine,
+   * the samples at the cap are computed again from pass 0.
+   */
+  public Frame raise(Frame from, int cap, Painter painter, Consumer<Frame> onFinished) {
+    if (!from.finished) throw new IllegalArgumentException("the frame to raise is not finished");
+    int oldCap = from.job.maxIterations;
+    if (cap <= oldCap) throw new IllegalArgumentException("a raise goes up: " + oldCap + " to " + cap);
+    int[] seed = plexivue.render.view.Cap.Raising.kept(from.counts, oldCap, NOT_COMPUTED);
+    Shared shared = from.settled != null && from.shared.join() ? from.shared : null;
+    return start(from.job.withCap(cap), painter, seed, from.detail, from.settled, shared,
+        onFinished);
+  }
+
+  private Frame start(Job job, Painter painter, int[] seed, EscapeDetail seedDetail,
+      byte[] seedSettled, Shared shared, Consumer<Frame> onFinished) {
     long g = cancel();
     Frame before = latest;
-    Frame f = new Frame(job, painter, seed, seedDetail, g, onFinished);
+    Frame f = new Frame(job, painter, seed, seedDetail, shared == null ? null : seedSettled,
+        shared, g, onFinished);
     if (before != null && before.job.maxIterations == job.maxIterations) {
       Made kept;
       synchronized (before.painting) {

@@ -1,5 +1,8 @@
 package plexivue.render.compute;
 
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
 import java.util.concurrent.atomic.AtomicInteger;
 import plexivue.render.view.Cap;
 import plexivue.render.view.Job;
@@ -165,38 +168,47 @@ public final class Renderer {
     }
   }
 
-  // Goes on, at a cap, with the samples at the old cap that are not settled: the samples of a
-  // computed row in one call, its mirror rows copied from it.
+  /** Samples of one row a raise gives a thread at a time: short, so that no thread idles long. */
+  static final int RAISE_BLOCK = 32;
+
+  // Goes on, at a cap, with the samples at the old cap that are not settled, in blocks of a
+  // row's samples, each block one call; a row's mirror rows are copied from it once all of its
+  // blocks are done.
   private static void recountKept(Samples samples, int cap, int oldCap, int[] counts,
       byte[] settled, EscapeDetail detail, MirroredRows rows, int threads, Listener listener)
       throws InterruptedException {
     int w = samples.job.view.pixelsWide;
-    int[][] again = new int[rows.computed.length][];
+    List<int[]> blocks = new ArrayList<>();
+    List<Integer> blockRows = new ArrayList<>();
     int[] order = new int[rows.computed.length];
     int busy = 0;
-    for (int k = 0; k < rows.computed.length; k++) {
-      int row = rows.computed[k];
+    for (int row : rows.computed) {
+      int[] cols = new int[w];
       int m = 0;
-      for (int c = 0; c < w; c++) {
-        int i = row * w + c;
-        if (counts[i] >= oldCap && settled[i] == 0) m++;
-      }
-      if (m == 0) continue;
-      int[] cols = new int[m];
-      m = 0;
       for (int c = 0; c < w; c++) {
         int i = row * w + c;
         if (counts[i] >= oldCap && settled[i] == 0) cols[m++] = c;
       }
-      again[busy] = cols;
+      if (m == 0) continue;
       order[busy++] = row;
+      for (int from = 0; from < m; from += RAISE_BLOCK) {
+        blocks.add(Arrays.copyOfRange(cols, from, Math.min(m, from + RAISE_BLOCK)));
+        blockRows.add(row);
+      }
     }
-    int[] work = java.util.Arrays.copyOf(order, busy);
-    WorkEstimate estimate = new WorkEstimate(work, samples.job.rowCount, WorkEstimate.SYSTEM_CLOCK);
+    WorkEstimate estimate =
+        new WorkEstimate(Arrays.copyOf(order, busy), samples.job.rowCount, WorkEstimate.SYSTEM_CLOCK);
     listener.started(estimate);
+    // Blocks left per row: the row is done, and mirrored, when its last block is.
+    AtomicInteger[] left = new AtomicInteger[samples.job.rowCount];
+    for (int row : blockRows) {
+      if (left[row] == null) left[row] = new AtomicInteger();
+      left[row].incrementAndGet();
+    }
     AtomicInteger next = new AtomicInteger();
     AtomicInteger done = new AtomicInteger();
-    int total = busy;
+    int total = blocks.size();
+    int rowsTotal = Math.max(busy, 1);
     Throwable[] failure = new Throwable[1];
     Thread[] pool = new Thread[Math.max(1, Math.min(threads, total))];
     int stride = detail == null ? 0 : NativeRows.DETAIL_STRIDE;
@@ -206,12 +218,12 @@ public final class Renderer {
         pool[t] = renderThread(() -> {
           try {
             Samples.Block block = samples.block();
-            int[] got = new int[w];
-            byte[] gotSettled = new byte[w];
-            double[] raw = detail == null ? null : new double[w * stride];
+            int[] got = new int[RAISE_BLOCK];
+            byte[] gotSettled = new byte[RAISE_BLOCK];
+            double[] raw = detail == null ? null : new double[RAISE_BLOCK * stride];
             for (int g; !Thread.currentThread().isInterrupted() && (g = next.getAndIncrement()) < total; ) {
-              int row = order[g];
-              int[] cols = again[g];
+              int row = blockRows.get(g);
+              int[] cols = blocks.get(g);
               int m = cols.length;
               block.computeKept(samples.job.firstRow + row, cols, m, cap, got, raw, what, gotSettled);
               for (int k = 0; k < m; k++) {
@@ -220,6 +232,7 @@ public final class Renderer {
                 settled[i] = gotSettled[k];
                 if (detail != null) detail.set(i, got[k], raw, k * stride);
               }
+              if (left[row].decrementAndGet() > 0) continue;
               for (int copy : rows.copies[row]) {
                 System.arraycopy(counts, row * w, counts, copy * w, w);
                 System.arraycopy(settled, row * w, settled, copy * w, w);
@@ -240,10 +253,10 @@ public final class Renderer {
         while (true) {
           t.join(REPORT_MILLIS);
           if (!t.isAlive()) break;
-          listener.rowsDone(done.get(), Math.max(total, 1));
+          listener.rowsDone(done.get(), rowsTotal);
         }
       }
-      listener.rowsDone(Math.max(total, 1), Math.max(total, 1));
+      listener.rowsDone(rowsTotal, rowsTotal);
     } finally {
       for (Thread t : pool) {
         if (t != null) t.interrupt();

@@ -100,6 +100,44 @@ class ProgressiveTest {
     }
   }
 
+  /**
+   * A raise of a finished frame's cap: the samples seen to repeat take the new cap without a
+   * pass, the others go on from their kept states in the native job the two frames share, and
+   * the counts and detail are a frame's at the higher cap from pass 0. The native job is
+   * closed once both frames are done with it.
+   */
+  @Test
+  void aRaisedFrameGoesOnFromTheKeptStatesAndSkipsTheSettledSamples() throws Exception {
+    Options low = Options.parse(new String[] {"--size", "120x40", "--iterations", "300"});
+    try (Progressive progressive = new Progressive(3)) {
+      Progressive.Frame below = finish(progressive.start(low.job, paint(low), x -> {}));
+      long atCap = Arrays.stream(below.counts()).filter(c -> c >= 300).count();
+      byte[] settled = below.settled();
+      long repeating = 0;
+      for (int i = 0; i < settled.length; i++) {
+        if (settled[i] != 0) {
+          assertEquals(300, below.counts()[i]);
+          repeating++;
+        }
+      }
+      assertTrue(repeating > 0 && repeating < atCap, repeating + " of " + atCap + " seen to repeat");
+      Progressive.Frame raised = finish(progressive.raise(below, 3000, paint(low), x -> {}));
+      assertEquals(atCap - repeating, raised.points(), "only the samples that may yet escape");
+      Job high = low.job.withCap(3000);
+      EscapeDetail rendered = new EscapeDetail(high, true, true);
+      assertArrayEquals(Renderer.render(high, 2, (d, t) -> {}, Engine.ROWS, rendered),
+          raised.counts());
+      assertSameDetail(rendered, raised.detail());
+      assertTrue(raised.samples == below.samples, "one native job");
+      progressive.start(low.job, paint(low), x -> {});
+      long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(30);
+      while (!NativeRowsTest.closed(below.samples.nativeJob())) {
+        assertTrue(System.nanoTime() < deadline, "the shared job still open");
+        Thread.sleep(10);
+      }
+    }
+  }
+
   @Test
   void aNewPainterRepaintsAFrameInFlightAndAFinishedOne() throws Exception {
     Options o = Options.parse(new String[] {"--size", "160x90", "--iterations", "300",
@@ -136,6 +174,9 @@ class ProgressiveTest {
       frames.add(last);
       done.get(60, TimeUnit.SECONDS);
       assertArrayEquals(Renderer.render(o.job, 3, (d, t) -> {}), last.counts());
+      // A finished frame keeps its job (a raise of its cap goes on there) until the next one.
+      assertTrue(!NativeRowsTest.closed(last.samples.nativeJob()), "the latest frame's job is open");
+      progressive.start(o.job.withCap(10), paint(o), f -> {});
       for (Progressive.Frame f : frames) {
         long job = f.samples.nativeJob();
         long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(30);
