@@ -10,6 +10,7 @@ import subprocess
 from collections import defaultdict
 
 import report_colouring
+import report_raise
 import report_engine
 import report_fixed_width
 import report_java_double
@@ -556,6 +557,7 @@ def main():
     report_java_double.section(res, w, table)
     engine_summary = report_engine.section(res, w, table)
     colouring_summary = report_colouring.section(res, w, table)
+    raise_summary = report_raise.section(res, w, table)
 
     w("## Summary\n")
     w("Each goal, whether this run meets it, and the numbers.\n")
@@ -643,6 +645,10 @@ def main():
     if colouring_summary:
         w("\nThe colourings:\n")
         for line in colouring_summary:
+            w(line)
+    if raise_summary:
+        w("\nThe automatic cap:\n")
+        for line in raise_summary:
             w(line)
     if fixed_width_summary:
         w("\nFixed-width arithmetic:\n")

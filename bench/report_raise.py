@@ -32,7 +32,16 @@ def ratios(rounds, side):
     return [r[side] / r["direct"] for r in rounds.values() if side in r and "direct" in r]
 
 
-def section(results):
+def section(res, w, table=None):
+    """Writes the section through w; returns the summary lines (one per goal)."""
+    if not os.path.exists(os.path.join(res, "raise.tsv")):
+        return []
+    text, summary = lines(res)
+    w(text + "\n")
+    return [line + "\n" for line in summary]
+
+
+def lines(results):
     caps, times = read(results)
     out = ["## Raises that go on", "",
            "`bench/raise.sh`: one warm JVM per view, three rounds in a rotating order of three "
@@ -62,6 +71,6 @@ def section(results):
 
 
 if __name__ == "__main__":
-    text, summary = section(sys.argv[1])
+    text, summary = lines(sys.argv[1])
     print(text)
     print("\n".join(summary))
