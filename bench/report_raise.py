@@ -62,8 +62,11 @@ def lines(results):
         a = ratios(rounds, "auto")
         z = ratios(rounds, "from-zero")
         met = statistics.median(a) <= goal
-        out.append("| %s | %s → %s (%s) | %.2f s | %.2f× (%.2f–%.2f) | %.2f× (%.2f–%.2f) | ≤ %.1f×: %s |" % (
-            label, start, end, zero, direct, statistics.median(a), min(a), max(a),
+        # The automatic cap runs at least the direct render's passes: a ratio below 1 (with a
+        # margin of 3 %) is the machine's noise, not a gain.
+        floor = " (below its floor of 1: noise)" if statistics.median(a) < 0.97 else ""
+        out.append("| %s | %s → %s (%s) | %.2f s | %.2f× (%.2f–%.2f)%s | %.2f× (%.2f–%.2f) | ≤ %.1f×: %s |" % (
+            label, start, end, zero, direct, statistics.median(a), min(a), max(a), floor,
             statistics.median(z), min(z), max(z), goal, "met" if met else "**not met**"))
         summary.append("- Automatic cap ÷ direct at its final cap, %s: %.2f× (goal ≤ %.1f×, %s)" % (
             label, statistics.median(a), goal, "met" if met else "not met"))
