@@ -8,6 +8,7 @@ import java.awt.event.MouseAdapter;
 import java.awt.event.MouseEvent;
 import java.awt.event.MouseWheelEvent;
 import java.math.BigDecimal;
+import java.util.List;
 import javax.swing.AbstractAction;
 import javax.swing.ButtonGroup;
 import javax.swing.JCheckBoxMenuItem;
@@ -27,6 +28,7 @@ import plexivue.render.colour.Colouring;
 import plexivue.render.colour.Palette;
 import plexivue.render.view.FractalMap;
 import plexivue.render.view.Job;
+import plexivue.render.view.Places;
 import plexivue.render.view.View;
 
 /**
@@ -49,6 +51,8 @@ final class Controls {
   private final JFrame window;
   private final Canvas canvas;
   private JPopupMenu pointMenu;
+  /** The folder the save dialog opens in: that of the last save, or the current folder. */
+  private java.io.File saveFolder = new java.io.File(System.getProperty("user.dir"));
 
   /** Puts the menus on the window and the mouse and key bindings on the canvas. */
   Controls(Explorer explorer, JFrame window, Canvas canvas) {
@@ -124,7 +128,7 @@ final class Controls {
       public void mouseWheelMoved(MouseWheelEvent e) {
         int notches = e.getWheelRotation();
         if (notches == 0) return;
-        explorer.zoomAt(e.getX(), e.getY(), notches < 0 ? Navigator.WHEEL_IN : Navigator.WHEEL_OUT);
+        explorer.wheel(e.getX(), e.getY(), notches < 0);
       }
     };
   }
@@ -139,6 +143,9 @@ final class Controls {
         () -> showPointMenu(cursor().x, cursor().y));
     bind(KeyStroke.getKeyStroke(KeyEvent.VK_F10, InputEvent.SHIFT_DOWN_MASK), "point menu",
         () -> showPointMenu(cursor().x, cursor().y));
+    // J is the menu's accelerator; Shift+J does the same.
+    bind(KeyStroke.getKeyStroke(KeyEvent.VK_J, InputEvent.SHIFT_DOWN_MASK), "julia",
+        () -> explorer.julia(cursor().x, cursor().y));
   }
 
   private void zoomAtCentre(BigDecimal scale) {
@@ -208,7 +215,10 @@ final class Controls {
     view.add(item("Go to view...", KeyStroke.getKeyStroke(KeyEvent.VK_G, ctrl), this::goToDialog));
     view.add(item("Julia set at the cursor", KeyStroke.getKeyStroke(KeyEvent.VK_J, 0),
         () -> explorer.julia(cursor().x, cursor().y)));
+    view.add(wheelZooms());
     bar.add(view);
+    bar.add(bookmarksMenu(ctrl));
+    bar.add(placesMenu());
 
     JMenu maps = new JMenu("Map");
     ButtonGroup mapGroup = new ButtonGroup();
@@ -299,6 +309,75 @@ final class Controls {
     return menu;
   }
 
+  /** The wheel's zoom per notch, chosen from the factors offered; kept between runs. */
+  private JMenu wheelZooms() {
+    JMenu menu = new JMenu("Wheel zoom per notch");
+    ButtonGroup group = new ButtonGroup();
+    JRadioButtonMenuItem[] items = new JRadioButtonMenuItem[Explorer.WHEEL_ZOOMS.size()];
+    for (int k = 0; k < items.length; k++) {
+      BigDecimal f = Explorer.WHEEL_ZOOMS.get(k);
+      JRadioButtonMenuItem it = new JRadioButtonMenuItem("\u00d7" + f.toPlainString());
+      it.addActionListener(e -> explorer.setWheelZoom(f));
+      group.add(it);
+      menu.add(it);
+      items[k] = it;
+    }
+    onOpen(menu, () -> {
+      for (int k = 0; k < items.length; k++) {
+        items[k].setSelected(Explorer.WHEEL_ZOOMS.get(k).compareTo(explorer.wheelZoom()) == 0);
+      }
+    });
+    return menu;
+  }
+
+  /**
+   * Add the view under a name, the bookmarks to go to, and a submenu to delete one; read from
+   * the file each time the menu opens.
+   */
+  private JMenu bookmarksMenu(int ctrl) {
+    JMenu menu = new JMenu("Bookmarks");
+    JMenuItem add = item("Add bookmark...", KeyStroke.getKeyStroke(KeyEvent.VK_D, ctrl),
+        this::addBookmarkDialog);
+    menu.addMenuListener(new MenuListener() {
+      @Override
+      public void menuSelected(MenuEvent e) {
+        menu.removeAll();
+        menu.add(add);
+        List<Bookmarks.Bookmark> all = explorer.bookmarkList();
+        JMenu delete = new JMenu("Delete bookmark");
+        delete.setEnabled(!all.isEmpty());
+        if (!all.isEmpty()) menu.addSeparator();
+        for (Bookmarks.Bookmark b : all) {
+          JMenuItem go = item(b.name(), null, () -> explorer.goToBookmark(b));
+          go.setToolTipText(b.commandLine());
+          menu.add(go);
+          delete.add(item(b.name(), null, () -> explorer.deleteBookmark(b.name())));
+        }
+        menu.addSeparator();
+        menu.add(delete);
+      }
+
+      @Override
+      public void menuDeselected(MenuEvent e) {}
+
+      @Override
+      public void menuCanceled(MenuEvent e) {}
+    });
+    menu.add(add);
+    return menu;
+  }
+
+  /** The shipped places, each with what it shows. */
+  private JMenu placesMenu() {
+    JMenu menu = new JMenu("Places");
+    for (Places.Place p : Places.all()) {
+      JMenuItem it = item(p.name() + "  (" + p.description() + ")", null,
+          () -> explorer.goToPlace(p));
+      menu.add(it);
+    }
+    return menu;
+  }
+
   /** Runs an update of a menu's items each time it opens, and once now. */
   private static void onOpen(JMenu menu, Runnable update) {
     update.run();
@@ -323,29 +402,63 @@ final class Controls {
     return it;
   }
 
+  // Every dialog gives the keys back to the picture when it closes, answered or not.
+  private String input(String prompt, String current) {
+    try {
+      return JOptionPane.showInputDialog(window, prompt, current);
+    } finally {
+      focusPicture();
+    }
+  }
+
+  /**
+   * The window in front and the picture taking the keys: a dialog that closes may leave the
+   * window unfocused (with no window manager to give it back) or the keys with the line of
+   * where the view is, whose caret the arrows would move.
+   */
+  void focusPicture() {
+    window.toFront();
+    canvas.requestFocus();
+  }
+
   private void goToDialog() {
-    String text = JOptionPane.showInputDialog(window,
-        "Centre and width (X, Y, W), or a render command line", explorer.where().full());
+    String text = input("Centre and width (X, Y, W), or a render command line",
+        explorer.where().full());
     if (text != null && !text.isBlank()) explorer.goTo(text.trim());
   }
 
   private void ask(String option, String prompt) {
     String current = option.equals("--iterations") ? Integer.toString(explorer.job().maxIterations)
         : explorer.setting(option);
-    String value = JOptionPane.showInputDialog(window, prompt, current);
+    String value = input(prompt, current);
     if (value == null) return;
     value = value.trim();
     explorer.set(option, value.isEmpty() ? null : value);
   }
 
+  private void addBookmarkDialog() {
+    View v = explorer.view();
+    String suggested = explorer.job().map.shortName + " "
+        + StatusLine.scientific(v.width);
+    String name = input("Bookmark the view as", suggested);
+    if (name != null) explorer.addBookmark(name);
+  }
+
   private void saveDialog() {
-    JFileChooser chooser = new JFileChooser();
-    chooser.setSelectedFile(new java.io.File("explore.png"));
-    if (chooser.showSaveDialog(window) != JFileChooser.APPROVE_OPTION) return;
+    JFileChooser chooser = new JFileChooser(saveFolder);
+    chooser.setSelectedFile(new java.io.File(saveFolder, "explore.png"));
+    int answer;
+    try {
+      answer = chooser.showSaveDialog(window);
+    } finally {
+      focusPicture();
+    }
+    if (answer != JFileChooser.APPROVE_OPTION) return;
+    java.io.File chosen = chooser.getSelectedFile().getAbsoluteFile();
     View v = explorer.navigator().view();
-    String size = JOptionPane.showInputDialog(window, "Size in pixels (WxH)",
-        v.pixelsWide + "x" + v.pixelsHigh);
+    String size = input("Size in pixels (WxH)", v.pixelsWide + "x" + v.pixelsHigh);
     if (size == null) return;
-    explorer.save(chooser.getSelectedFile().toPath(), size.trim());
+    if (chosen.getParentFile() != null) saveFolder = chosen.getParentFile();
+    explorer.save(chosen.toPath(), size.trim());
   }
 }

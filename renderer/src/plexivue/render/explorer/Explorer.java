@@ -39,6 +39,7 @@ import plexivue.render.run.ExitStatus;
 import plexivue.render.run.Render;
 import plexivue.render.view.Cap;
 import plexivue.render.view.Job;
+import plexivue.render.view.Places;
 import plexivue.render.view.Precision;
 import plexivue.render.view.View;
 
@@ -72,7 +73,9 @@ public final class Explorer {
       "  The cap is automatic unless --iterations N or a key sets it: it grows with depth and",
       "  is raised from the picture when the escaping counts crowd its top (the status line",
       "  says which cap a picture used). --from FILE.png reopens a view saved by explore or",
-      "  render.");
+      "  render, --place NAME one of the Places menu's views. The Bookmarks menu keeps views",
+      "  under a name in $XDG_CONFIG_HOME/plexivue-explore/bookmarks (default ~/.config/...),",
+      "  and the wheel's zoom per notch chosen in the View menu is kept there too.");
 
   private static final int REFRESH_MILLIS = 50;
   /** The options of a colouring, which the explorer keeps as a {@link Colouring}. */
@@ -92,6 +95,10 @@ public final class Explorer {
   private final Timer resized = new Timer(150, e -> resizeTo(canvas.getWidth(), canvas.getHeight()));
   private final List<Consumer<Progressive.Frame>> finishWatchers = new ArrayList<>();
 
+  private final Config config;
+  private final Bookmarks bookmarks;
+  /** The wheel's zoom per notch: the width times this out, divided by it in (exactly). */
+  private BigDecimal wheelZoom = Navigator.WHEEL_OUT;
   private Navigator navigator;
   private Job job;
   /** The raising of the current view's automatic cap; null when the cap is given. */
@@ -108,10 +115,31 @@ public final class Explorer {
    */
   private Progressive.Frame coloured;
   private BufferedImage image;
+  /**
+   * While the cap is raised: the picture at the lower cap as it was coloured ({@link #image}
+   * when it was set), its pixels, and which of them reached that cap, where the raising
+   * frame's passes show.
+   */
+  private BufferedImage lower;
+  private int[] lowerRgb;
+  private boolean[] atLowerCap;
+  /** When the current view was asked for, and when its picture was done (or -1). */
+  private long askedNanos;
+  private long doneNanos = -1;
+  /** The samples computed by the current view's frames before the current one. */
+  private long pointsBefore;
+  private Progressive.Frame counted;
+  /** The bookmarks' lines skipped when the file was last read. */
+  private List<String> skippedBefore = List.of();
+  /** Pictures computed to be saved (a save at the size on screen takes the frame's). */
+  private int savesComputed;
   private String message;
   private Controls controls;
 
-  Explorer(Options options) {
+  Explorer(Options options, Path configFolder) {
+    config = new Config(configFolder);
+    bookmarks = new Bookmarks(config);
+    wheelZoom = storedWheelZoom();
     settings.putAll(settingsOf(options));
     palette = options.palette;
     colouring = options.saved.colouring;
@@ -131,7 +159,7 @@ public final class Explorer {
    * of pictures is not a setting.
    */
   static Map<String, String> settingsOf(Options options) {
-    Map<String, String> settings = new LinkedHashMap<>(options.given);
+    Map<String, String> settings = withPlace(options.given);
     String from = settings.remove("--from");
     if (from != null) {
       // A saved picture's parameters become plain settings, under those given.
@@ -155,6 +183,17 @@ public final class Explorer {
     return settings;
   }
 
+  /** Options as given, with those of the place --place names under them, without --place. */
+  static Map<String, String> withPlace(Map<String, String> given) {
+    Map<String, String> out = new LinkedHashMap<>(given);
+    String name = out.remove("--place");
+    Places.Place place = name == null ? null : Places.byName(name);
+    if (place == null) return out;
+    List<String> words = place.options();
+    for (int i = 0; i + 1 < words.size(); i += 2) out.putIfAbsent(words.get(i), words.get(i + 1));
+    return out;
+  }
+
   public static void main(String[] args) {
     int status = start(args, System.out, System.err);
     // With the window open the event thread keeps the JVM alive until it is closed.
@@ -171,7 +210,7 @@ public final class Explorer {
       return ExitStatus.USAGE;
     } catch (Options.BadOption e) {
       err.println("explore: " + e.getMessage());
-      err.println(USAGE);
+      err.println("run 'explore --help' for the options");
       return ExitStatus.USAGE;
     }
     if (options.help) {
@@ -201,9 +240,17 @@ public final class Explorer {
     return ExitStatus.OK;
   }
 
-  /** Builds and shows the window on the event thread, and starts its first view. */
+  /**
+   * Builds and shows the window on the event thread, and starts its first view; bookmarks
+   * and settings in the user's configuration folder.
+   */
   static Explorer open(Options options) {
-    Explorer e = new Explorer(options);
+    return open(options, Config.folder(System.getenv()));
+  }
+
+  /** The same, with bookmarks and settings in a folder. */
+  static Explorer open(Options options, Path configFolder) {
+    Explorer e = new Explorer(options, configFolder);
     e.window.setVisible(true);
     // The window may not take the size asked for (its menu bar sets a least width): the view
     // is the canvas as laid out, before its first picture starts.
@@ -212,6 +259,7 @@ public final class Explorer {
     int h = e.canvas.getHeight();
     if (w > 0 && h > 0) first = e.navigator.resize(w, h);
     e.show(first);
+    e.canvas.requestFocusInWindow();
     return e;
   }
 
@@ -295,6 +343,31 @@ public final class Explorer {
     return raising == null ? 0 : raising.start;
   }
 
+  /** The picture on screen now, finished or not (the canvas paints it). */
+  BufferedImage shownImage() {
+    return image;
+  }
+
+  /** The status line of what the view computes, as shown. */
+  String summary() {
+    return status.getText();
+  }
+
+  /** Seconds since the current view was asked for, up to when its picture was done. */
+  double viewSeconds() {
+    long end = doneNanos >= 0 ? doneNanos : System.nanoTime();
+    return (end - askedNanos) / 1e9;
+  }
+
+  /** How many pictures were computed to be saved, rather than taken from the screen's. */
+  int savesComputed() {
+    return savesComputed;
+  }
+
+  BigDecimal wheelZoom() {
+    return wheelZoom;
+  }
+
   // ---- views and settings ----
 
   private int bitsFor(View v) {
@@ -370,7 +443,11 @@ public final class Explorer {
     job = next.job;
     raising = next.capRaises ? new Cap.Raising(job.maxIterations) : null;
     message = null;
+    askedNanos = System.nanoTime();
+    doneNanos = -1;
+    pointsBefore = 0;
     frame = progressive.start(job, look, f -> SwingUtilities.invokeLater(() -> finished(f)));
+    counted = frame;
     image = new BufferedImage(frame.w, frame.h, BufferedImage.TYPE_INT_RGB);
     refresh.start();
     refresh();
@@ -380,13 +457,12 @@ public final class Explorer {
     if (f != frame) return;
     image = picture(f);
     coloured = f;
-    int raised = raising == null ? 0 : raising.next(f.counts());
+    int raised = raising == null ? 0 : raising.next(f.counts(), f.settled());
     if (raised > 0) {
-      // The picture at the lower cap, complete, stays shown while the samples at the cap are
-      // computed again, as ./render raises the same cap; the others keep count and detail.
-      int[] seed = Cap.Raising.kept(f.counts(), job.maxIterations, Progressive.NOT_COMPUTED);
+      // The picture at the lower cap, complete, stays shown while the samples at the cap go
+      // on, as ./render raises the same cap; the others keep count and detail.
       job = job.withCap(raised);
-      frame = progressive.start(job, look, seed, f.detail(),
+      frame = progressive.raise(f, raised, look,
           g -> SwingUtilities.invokeLater(() -> finished(g)));
       refresh();
       return;
@@ -597,6 +673,93 @@ public final class Explorer {
     if (home != null) show(navigator.go(home));
   }
 
+  /** Zooms about a pixel by the wheel's zoom per notch, in or out. */
+  void wheel(int col, int row, boolean in) {
+    zoomAt(col, row, in ? BigDecimal.ONE.divide(wheelZoom) : wheelZoom);
+  }
+
+  /** The wheel's zoom factors offered, each exact in decimal both ways. */
+  static final List<BigDecimal> WHEEL_ZOOMS = List.of(new BigDecimal("1.25"),
+      new BigDecimal("1.6"), new BigDecimal("2"), new BigDecimal("4"), new BigDecimal("10"));
+
+  /** Sets the wheel's zoom per notch and keeps it in the configuration. */
+  void setWheelZoom(BigDecimal factor) {
+    wheelZoom = factor;
+    try {
+      config.set(Config.WHEEL_ZOOM, factor.toPlainString());
+    } catch (java.io.IOException e) {
+      say("the wheel's zoom is not kept: " + e.getMessage());
+    }
+  }
+
+  // The wheel's zoom kept in the configuration, when it is one offered.
+  private BigDecimal storedWheelZoom() {
+    String kept = config.setting(Config.WHEEL_ZOOM);
+    if (kept == null) return Navigator.WHEEL_OUT;
+    for (BigDecimal f : WHEEL_ZOOMS) {
+      try {
+        if (f.compareTo(new BigDecimal(kept)) == 0) return f;
+      } catch (NumberFormatException e) {
+        break;
+      }
+    }
+    return Navigator.WHEEL_OUT;
+  }
+
+  /** The render command line of the current view as one line a shell reads back. */
+  String commandText() {
+    StringBuilder s = new StringBuilder("./render");
+    for (String a : commandLine(navigator.view())) s.append(' ').append(shellQuote(a));
+    return s.toString();
+  }
+
+  /** Keeps the current view under a name among the bookmarks. */
+  void addBookmark(String name) {
+    if (Bookmarks.clean(name).isEmpty()) {
+      say("a bookmark needs a name");
+      return;
+    }
+    try {
+      bookmarks.add(name, commandText());
+      say("bookmarked " + Bookmarks.clean(name));
+    } catch (java.io.IOException e) {
+      say("not bookmarked: " + e.getMessage());
+    }
+  }
+
+  /** The bookmarks as the file holds them now; the lines skipped are said. */
+  List<Bookmarks.Bookmark> bookmarkList() {
+    Bookmarks.Read read = bookmarks.read();
+    if (!read.skipped().isEmpty()) {
+      // On the terminal once, in the status line each time.
+      if (!read.skipped().equals(skippedBefore)) {
+        for (String line : read.skipped()) System.err.println("explore: " + line);
+      }
+      say(read.skipped().get(0)
+          + (read.skipped().size() > 1 ? " (and " + (read.skipped().size() - 1) + " more)" : ""));
+    }
+    skippedBefore = read.skipped();
+    return read.bookmarks();
+  }
+
+  void goToBookmark(Bookmarks.Bookmark b) {
+    goTo(b.commandLine());
+  }
+
+  void deleteBookmark(String name) {
+    try {
+      bookmarks.delete(name);
+      say("deleted bookmark " + name);
+    } catch (java.io.IOException e) {
+      say("not deleted: " + e.getMessage());
+    }
+  }
+
+  /** Goes to a shipped place: its map, settings and view at the window's size. */
+  void goToPlace(Places.Place place) {
+    goTo("--place " + place.name());
+  }
+
   private static int clamp(int v, int n) {
     return Math.max(0, Math.min(n - 1, v));
   }
@@ -637,10 +800,8 @@ public final class Explorer {
   }
 
   void copyCommand() {
-    StringBuilder s = new StringBuilder("./render");
-    for (String a : commandLine(navigator.view())) s.append(' ').append(shellQuote(a));
-    Toolkit.getDefaultToolkit().getSystemClipboard()
-        .setContents(new StringSelection(s.toString()), null);
+    String s = commandText();
+    Toolkit.getDefaultToolkit().getSystemClipboard().setContents(new StringSelection(s), null);
     say("copied: " + s);
   }
 
@@ -651,12 +812,16 @@ public final class Explorer {
   }
 
   /**
-   * Saves the current view at a size as the renderer would write it; runs on a worker thread
-   * when the picture must be computed.
+   * Saves the current view at a size as the renderer would write it. At the size on screen
+   * the picture is made from the counts and escape detail of the view's finished frame (once
+   * it is finished, when it is still being computed): the same bytes as render's of the
+   * command line. At another size, or when the view changed before its picture was done, the
+   * picture is computed on a worker thread.
    */
   void save(Path target, String size) {
     View v = navigator.view();
-    List<String> args = commandLine(v);
+    List<String> asked = commandLine(v);
+    List<String> args = new ArrayList<>(asked);
     int at = args.indexOf("--size");
     args.set(at + 1, size);
     args.add("--output");
@@ -668,25 +833,63 @@ public final class Explorer {
       say(e.getMessage());
       return;
     }
+    View sized = options.job.view;
+    if (sized.pixelsWide == v.pixelsWide && sized.pixelsHigh == v.pixelsHigh) {
+      if (finishedImage() == null) say("saving " + target + " when the picture is done ...");
+      whenFinished(f -> {
+        if (f == frame && commandLine(navigator.view()).equals(asked)) {
+          saveFrame(f, options, target);
+        } else {
+          saveComputed(options, target);
+        }
+      });
+      return;
+    }
+    saveComputed(options, target);
+  }
+
+  // The picture of a finished frame, written on a worker thread.
+  private void saveFrame(Progressive.Frame f, Options options, Path target) {
+    if (options.capRaises) options.raisedTo(f.job());
+    int[] counts = f.counts();
+    EscapeDetail detail = f.detail();
+    say("saving " + target + " ...");
+    writeInBackground(target, () -> Pictures.image(options.saved, counts, detail), options);
+  }
+
+  // The picture computed again, at the size asked for.
+  private void saveComputed(Options options, Path target) {
     String tooBig = Memory.refusal(options.job.view.pixelsWide, options.job.view.pixelsHigh, true);
     if (tooBig != null) {
       say(tooBig);
       return;
     }
+    savesComputed++;
     say("saving " + target + " ...");
+    writeInBackground(target, () -> {
+      int threads = Runtime.getRuntime().availableProcessors();
+      EscapeDetail detail = detailFor(options);
+      int[] counts = Renderer.render(options.job, threads, (d, n) -> {}, engine, detail);
+      if (options.capRaises) {
+        options.raisedTo(
+            Renderer.raise(options.job, counts, threads, (a, b, n) -> {}, engine, detail));
+      }
+      return Pictures.image(options.saved, counts, detail);
+    }, options);
+  }
+
+  /** A picture to save, made on the saving thread. */
+  private interface Picture {
+    BufferedImage make() throws InterruptedException;
+  }
+
+  private void writeInBackground(Path target, Picture picture, Options options) {
     Thread t = new Thread(() -> {
       String result;
       try {
-        int threads = Runtime.getRuntime().availableProcessors();
-        EscapeDetail detail = detailFor(options);
-        int[] counts = Renderer.render(options.job, threads, (d, n) -> {}, engine, detail);
-        if (options.capRaises) {
-          options.raisedTo(
-              Renderer.raise(options.job, counts, threads, (a, b, n) -> {}, engine, detail));
-        }
-        BufferedImage picture = Pictures.image(options.saved, counts, detail);
+        BufferedImage made = picture.make();
         AtomicFile.write(target,
-            stream -> Pictures.write(stream, options.format, options.saved, picture));
+            stream -> Pictures.write(stream, options.format, options.saved, made));
         result = "saved " + target.toAbsolutePath().normalize();
       } catch (AtomicFile.Unwritable e) {
         result = e.getMessage();
@@ -711,14 +914,48 @@ public final class Explorer {
 
   private void refresh() {
     Progressive.Frame f = frame;
-    // A frame that raises the cap paints over the finished picture only when it is done.
-    if (f != null && !f.finished() && !f.seeded && image != null) {
-      image.setRGB(0, 0, f.w, f.h, f.rgb, 0, f.w);
+    if (f != null && !f.finished() && image != null) {
+      if (!f.seeded) image.setRGB(0, 0, f.w, f.h, f.rgb, 0, f.w);
+      else showRaising(f);
     }
+    if (f != counted) {
+      // A raise of the view's cap: the frame before it is done.
+      if (counted != null) pointsBefore += counted.points();
+      counted = f;
+    }
+    if (doneNanos < 0 && f != null && f == coloured) doneNanos = System.nanoTime();
     canvas.repaint();
     View v = navigator.view();
     window.setTitle("explore: " + job.map.shortName);
     where.show(v, Cap.defaultWidth(job.map, job.plane));
-    status.setText(Summary.of(job, raising, f, message));
+    long points = pointsBefore + (f == null ? 0 : f.points());
+    status.setText(Summary.of(job, raising, f, f != null && f == coloured, viewSeconds(), points,
+        message));
+    status.setToolTipText(job.plane == Job.Plane.Z ? "c " + Summary.vector(job.c) : null);
+  }
+
+  /**
+   * Paints a frame that raises the cap over the finished picture at the cap below: the
+   * samples that reached that cap, which it computes again, show its passes as they come
+   * (coarse first), the others keep their colours until it is done.
+   */
+  private void showRaising(Progressive.Frame f) {
+    if (coloured == null || coloured.w != f.w || coloured.h != f.h) return;
+    if (lower != image) {
+      // The picture at the lower cap was set, or coloured again.
+      lower = image;
+      lowerRgb = image.getRGB(0, 0, f.w, f.h, null, 0, f.w);
+      int[] counts = coloured.counts();
+      int cap = coloured.job().maxIterations;
+      atLowerCap = new boolean[counts.length];
+      for (int i = 0; i < counts.length; i++) atLowerCap[i] = counts[i] >= cap;
+    }
+    int[] shown = lowerRgb.clone();
+    int[] passes = f.rgb;
+    for (int i = 0; i < shown.length; i++) {
+      // Black: not painted yet (or the interior, as at the lower cap).
+      if (atLowerCap[i] && passes[i] != 0) shown[i] = passes[i];
+    }
+    image.setRGB(0, 0, f.w, f.h, shown, 0, f.w);
   }
 }

@@ -43,8 +43,10 @@ final class GoTo {
         throw new Options.BadOption("go to needs a view, not --help, --list or --version");
       }
       there = Explorer.settingsOf(pasted);
-      if (pasted.given.containsKey("--palette")) palette = pasted.palette;
-      if (Explorer.COLOURING_OPTIONS.stream().anyMatch(pasted.given::containsKey)) {
+      // A place's palette and colouring count as given.
+      Map<String, String> given = Explorer.withPlace(pasted.given);
+      if (given.containsKey("--palette")) palette = pasted.palette;
+      if (Explorer.COLOURING_OPTIONS.stream().anyMatch(given::containsKey)) {
         colouring = pasted.saved.colouring;
       }
       View grid = pasted.job.view;

@@ -15,6 +15,7 @@ import plexivue.render.view.Cap;
 import plexivue.render.view.DefaultView;
 import plexivue.render.view.FractalMap;
 import plexivue.render.view.Job;
+import plexivue.render.view.Places;
 import plexivue.render.view.Precision;
 import plexivue.render.view.View;
 
@@ -60,6 +61,8 @@ public final class Options {
       "                      or .bmp (default fractal.png); - writes PNG to standard output",
       "  --counts FILE       also write the escape counts (format: see README)",
       "  --from FILE.png     start from a picture's saved parameters; options given override them",
+      "  --place NAME        start from a shipped view; options given override it. The places:",
+      placeNames(),
       "  --zoom-at X,Y       centre the next view on this pixel (0,0 the top left one)",
       "  --factor F          zoom in by F (default 2 with --zoom-at; below 1 zooms out)",
       "  --recolour FILE     colour a counts file again (only --palette, --colouring, --density,",
@@ -152,7 +155,7 @@ public final class Options {
     "--map", "--plane", "--axes", "--centre", "--center", "--width", "--size", "--iterations",
     "--precision", "--z", "--c", "--p", "--palette", "--threads", "--engine", "--output", "-o",
     "--colouring", "--coloring", "--density", "--offset", "--light", "--line", "--interior",
-    "--aa", "--counts", "--from",
+    "--aa", "--counts", "--from", "--place",
     "--zoom-at", "--factor", "--recolour", "--recolor",
     "--frames", "--zoom-to", "--centre-to", "--center-to", "--frame", "--tile", "--video", "--fps",
     "--join-bands"
@@ -200,9 +203,39 @@ public final class Options {
     if (o.help || o.list || o.version) return o;
     // The saved parameters fill a copy: given stays the command line as typed.
     Map<String, String> all = new LinkedHashMap<>(given);
+    underlayPlace(all);
     o.underlaySaved(all);
     o.build(all);
     return o;
+  }
+
+  /** Fills in the options of --place's view under those given. */
+  private static void underlayPlace(Map<String, String> given) throws BadOption {
+    String name = given.get("--place");
+    if (name == null) return;
+    Places.Place place = Places.byName(name);
+    if (place == null) {
+      throw new Refused("unknown place " + name + " (the places: " + Places.names() + ")");
+    }
+    if (given.containsKey("--from")) throw new Refused("--place and --from: give one view");
+    for (int i = 0; i + 1 < place.options().size(); i += 2) {
+      given.putIfAbsent(place.options().get(i), place.options().get(i + 1));
+    }
+  }
+
+  /** The names of the places, wrapped and indented as the usage's lines. */
+  private static String placeNames() {
+    StringBuilder s = new StringBuilder();
+    StringBuilder line = new StringBuilder("                     ");
+    for (Places.Place p : Places.all()) {
+      if (line.length() + p.name().length() + 2 > 92) {
+        s.append(line).append('\n');
+        line = new StringBuilder("                     ");
+      }
+      line.append(' ').append(p.name()).append(',');
+    }
+    line.setLength(line.length() - 1);
+    return s.append(line).toString();
   }
 
   /** Fills in what --from's picture or --recolour's counts file holds. */

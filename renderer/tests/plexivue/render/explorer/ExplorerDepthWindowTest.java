@@ -16,6 +16,7 @@ import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import plexivue.render.cli.Main;
+import plexivue.render.compute.Progressive;
 import plexivue.render.files.Png;
 import plexivue.render.picture.Options;
 import plexivue.render.run.ExitStatus;
@@ -42,7 +43,7 @@ class ExplorerDepthWindowTest {
 
   private void open(String... args) throws Exception {
     Options options = Options.parse(args);
-    SwingUtilities.invokeAndWait(() -> explorer = Explorer.open(options));
+    SwingUtilities.invokeAndWait(() -> explorer = Explorer.open(options, folder.resolve("config")));
     await("the first view finished", () -> explorer.finishedImage() != null);
   }
 
@@ -150,6 +151,51 @@ class ExplorerDepthWindowTest {
     await("back at the Julia set", () -> explorer.job().plane == Job.Plane.Z
         && explorer.job().map == julia.map);
     assertEquals(0, ExplorerWindowTest.onEdt(explorer::job).c[0].compareTo(point[0]));
+  }
+
+  @Test
+  void aDeepViewShowsItsPictureWhileItsCapIsRaisedAndItsTimeCountsEveryFrame() throws Exception {
+    // Two threads: the raise lasts long enough to be watched.
+    open("--size", "160x120", "--threads", "2");
+    java.util.List<Progressive.Frame> frames = new java.util.ArrayList<>();
+    // Every sample of this view reaches the cap it starts from: at that cap it is all interior,
+    // the picture the explorer showed (black) until the raised cap's picture was done.
+    SwingUtilities.invokeAndWait(() -> {
+      explorer.goTo(CENTRE.replace(",", ", ") + ", 1e-30");
+      frames.add(explorer.frame());
+    });
+    int inside = ExplorerWindowTest.onEdt(() -> explorer.palette().colour(1, 1)) & 0xFFFFFF;
+    long mostShown = 0;
+    while (true) {
+      Object[] seen = ExplorerWindowTest.onEdt(() -> {
+        Progressive.Frame f = explorer.frame();
+        java.awt.image.BufferedImage shown = explorer.shownImage();
+        long outside = f.seeded && !f.finished()
+            ? java.util.Arrays.stream(shown.getRGB(0, 0, shown.getWidth(), shown.getHeight(), null,
+                0, shown.getWidth())).filter(c -> (c & 0xFFFFFF) != inside).count() : 0;
+        return new Object[] {f, outside, explorer.finishedImage() != null};
+      });
+      Progressive.Frame f = (Progressive.Frame) seen[0];
+      if (!frames.contains(f)) frames.add(f);
+      if ((long) seen[1] > mostShown) {
+        if (mostShown == 0) screenshot("raising.png");
+        mostShown = (long) seen[1];
+      }
+      if ((boolean) seen[2]) break;
+      Thread.sleep(20);
+    }
+    Progressive.Frame first = frames.get(0);
+    assertTrue(frames.size() >= 2 && frames.get(1).seeded, "the cap was raised");
+    assertTrue(java.util.Arrays.stream(first.counts()).allMatch(n -> n >= first.job().maxIterations),
+        "all at the lower cap");
+    assertTrue(mostShown > 0, "while the cap was raised the window showed its passes");
+
+    // The time shown is the view's since it was asked for: every frame's, the raises too.
+    double sum = frames.stream().mapToDouble(Progressive.Frame::seconds).sum();
+    double shown = ExplorerWindowTest.onEdt(explorer::viewSeconds);
+    assertTrue(shown >= sum, shown + " s shown for frames of " + sum + " s");
+    String summary = ExplorerWindowTest.onEdt(explorer::summary);
+    assertTrue(summary.contains("done " + plexivue.render.compute.Progress.seconds(shown)), summary);
   }
 
   // ---- helpers ----

@@ -51,7 +51,7 @@ class ExplorerWindowTest {
   @BeforeEach
   void open() throws Exception {
     Options options = Options.parse(START);
-    SwingUtilities.invokeAndWait(() -> explorer = Explorer.open(options));
+    SwingUtilities.invokeAndWait(() -> explorer = Explorer.open(options, folder.resolve("config")));
     awaitFinished();
   }
 
@@ -125,11 +125,13 @@ class ExplorerWindowTest {
   void savedPictureIsTheRendererPictureAtTheChosenSize() throws Exception {
     Path saved = folder.resolve("saved.png");
     View view = onEdt(explorer::view);
-    SwingUtilities.invokeAndWait(() -> explorer.save(saved, "400x300"));
+    // Wider than the menu bar, which sets the window's least width.
+    SwingUtilities.invokeAndWait(() -> explorer.save(saved, "600x300"));
     long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(60);
     while (!Files.exists(saved) && System.nanoTime() < deadline) Thread.sleep(50);
     assertTrue(Files.exists(saved), "saved file");
-    View sized = new View(view.centreX, view.centreY, view.width, 400, 300);
+    assertEquals(1, onEdt(explorer::savesComputed), "another size is computed");
+    View sized = new View(view.centreX, view.centreY, view.width, 600, 300);
     assertPixelsEqual(render(sized, "sized.png"), ImageIO.read(saved.toFile()));
     // The saved picture carries its view: the renderer makes it again byte for byte.
     Path again = folder.resolve("again.png");
@@ -140,14 +142,14 @@ class ExplorerWindowTest {
 
     // And the explorer reopens it: the same view, the same pixels.
     Options reopen = Options.parse(new String[] {"--from", saved.toString()});
-    Explorer second = onEdt(() -> Explorer.open(reopen));
+    Explorer second = onEdt(() -> Explorer.open(reopen, folder.resolve("config")));
     try {
       CompletableFuture<BufferedImage> done = new CompletableFuture<>();
       SwingUtilities.invokeAndWait(() -> second.whenFinished(f -> done.complete(
           second.finishedImage())));
       assertPixelsEqual(ImageIO.read(saved.toFile()), done.get(60, TimeUnit.SECONDS));
       View v = onEdt(second::view);
-      assertEquals(400, v.pixelsWide);
+      assertEquals(600, v.pixelsWide);
       assertEquals(300, v.pixelsHigh);
       assertEquals(0, v.centreX.compareTo(view.centreX));
       assertEquals(0, v.width.compareTo(view.width));
@@ -211,7 +213,7 @@ class ExplorerWindowTest {
     SwingUtilities.invokeAndWait(() -> explorer.window().dispose());
     Options host = Options.parse(new String[] {"--size", "120x90", "--iterations", "200",
         "--engine", "host", "--colouring", "histogram"});
-    SwingUtilities.invokeAndWait(() -> explorer = Explorer.open(host));
+    SwingUtilities.invokeAndWait(() -> explorer = Explorer.open(host, folder.resolve("config")));
     awaitFinished();
     for (String m : new String[] {"smooth", "distance", "shaded", Controls.INTERIOR_BY_PERIOD}) {
       assertFalse(onEdt(() -> menuItem("Colouring", m).isEnabled()), m);
