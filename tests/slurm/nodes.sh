@@ -28,7 +28,7 @@ CPUS=4
 prefix=""
 
 usage() {
-  sed -n 's/^#   tests\/slurm\/nodes.sh/tests\/slurm\/nodes.sh/p' "$0" >&2
+  sed -n '/^#   tests\/slurm\/nodes.sh start/,/^#$/s/^#   //p' "$0" >&2
   exit 2
 }
 

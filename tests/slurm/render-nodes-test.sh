@@ -8,7 +8,8 @@
 #   render-nodes-test.sh BUILD_DIR
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-export PV_BUILD_DIR="$1"
+PV_BUILD_DIR="$(cd "$1" && pwd)"
+export PV_BUILD_DIR
 nodes="$root/tests/slurm/nodes.sh"
 render="$root/render"
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -31,21 +32,56 @@ ip netns del "$probe"
 
 work="$(mktemp -d)"
 cluster="$work/cluster"
-background=()
+# The commands running in the background, one pid a line, so that whoever cleans up can
+# stop them.
+running="$work/running"
+: >"$running"
 cleanup() {
   local pid
-  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
+  while read -r pid; do kill "$pid" 2>/dev/null || true; done <"$running"
   [ -f "$cluster/namespaces" ] && "$nodes" stop "$cluster"
   rm -rf "$work"
 }
 trap cleanup EXIT
 # A timeout's signal ends the script through exit, so everything is stopped then too.
 trap 'exit 1' TERM INT HUP
+# Killed outright instead (SIGKILL, which no trap sees), the script would leave its
+# commands and the daemons running: a watcher outside its process tree stops them once the
+# script is gone.
+setsid -f bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
+  [ -d "$2" ] || exit 0
+  while read -r pid; do kill "$pid" 2>/dev/null; done <"$2/running"
+  [ -f "$2/cluster/namespaces" ] && "$3" stop "$2/cluster"; rm -rf "$2"' \
+  watcher $$ "$work" "$nodes" </dev/null >/dev/null 2>&1
+
+# Runs a command in the background; its pid is in $started.
+in_background() {
+  "$@" &
+  started=$!
+  echo "$started" >>"$running"
+}
+
+# Waits for a command started by in_background; returns its status.
+finish() {
+  local status=0
+  wait "$1" || status=$?
+  grep -vx "$1" "$running" >"$running.new" || true
+  mv "$running.new" "$running"
+  return "$status"
+}
+
 "$nodes" start "$cluster" || fail "the cluster did not start"
 
 # Slurm's commands and render-array run on the cluster's login node.
 on() { "$nodes" run "$cluster" "$@"; }
 array() { on "$root/tools/slurm/render-array" "$@"; }
+
+# Renders locally, in one process, into folder $1.
+render_here() {
+  local dir="$1"
+  shift
+  (cd "$dir" && "$render" "$@" >render.log 2>&1) || fail "local render: $(cat "$dir/render.log")"
+}
 
 same_files() {  # same_files DIR_A DIR_B FILE...
   local a="$1" b="$2" f
@@ -88,23 +124,21 @@ job="$(arrays_in submit.log)"
 [ "$(nodes_of "$job")" = "n1 n2 n3 " ] || fail "the zoom ran on $(nodes_of "$job") only"
 # The renderer is built now; the local renders skip the build from here on.
 export PV_SKIP_BUILD=1
-(cd "$work/zoom-local" && "$render" "${zoom[@]}" >/dev/null 2>&1)
+render_here "$work/zoom-local" "${zoom[@]}"
 same_files "$work/zoom" "$work/zoom-local" "${frames[@]}"
 
-# Frames of 1.7 s on two CPUs, all alike, so that a node dies while it renders.
-slow=(--size 288x216 --iterations 3000 --centre -0.7436438870371587,0.1318259042053
+# Frames of about a second on two CPUs, all alike, so that a node dies while it renders.
+slow=(--size 224x168 --iterations 3000 --centre -0.7436438870371587,0.1318259042053
   --width 1e-3 --frames 12 --zoom-to 1e-4 --precision 1000 -o 'f-%02d.png')
 mkdir "$work/slow-local"
-(cd "$work/slow-local" && "$render" "${slow[@]}" >/dev/null 2>&1) &
-local_render=$!
-background+=("$local_render")
+in_background render_here "$work/slow-local" "${slow[@]}"
+local_render=$started
 
 echo "== node n2 killed midway through a 12-frame zoom"
 mkdir "$work/death"
 cd "$work/death"
-array --wait -c 2 -- "${slow[@]}" >submit.log 2>&1 &
-submitter=$!
-background+=("$submitter")
+in_background array --wait -c 2 -- "${slow[@]}" >submit.log 2>&1
+submitter=$started
 victim=""
 for _ in $(seq 1 600); do
   if compgen -G 'f-*.png' >/dev/null && victim="$(rendering_task n2)"; then break; fi
@@ -122,11 +156,11 @@ for _ in $(seq 1 120); do
 done
 [ "$down" = "down*" ] || fail "n2 is $down, not down, after its slurmd was killed"
 status=0
-wait "$submitter" || status=$?
+finish "$submitter" || status=$?
 [ "$status" -eq 0 ] || fail "the array did not finish without n2: $(cat submit.log)"
 job="$(arrays_in submit.log)"
 [ "$(echo "$job" | wc -w)" -eq 1 ] || fail "render-array submitted more than one array: $job"
-wait "$local_render" || fail "the local render failed"
+finish "$local_render" || fail "the local render failed"
 same_files "$work/death" "$work/slow-local" "${frames[@]}"
 [ -z "$(dotfiles)" ] || fail "files left beside the frames: $(dotfiles)"
 # The killed task started again on another node, in the same job (Slurm's requeue), and
@@ -156,16 +190,15 @@ array --tiles 6 --wait -c 2 -- "${poster[@]}" >submit.log 2>&1 \
   || fail "render-array --tiles: $(cat submit.log)"
 bands="$(arrays_in submit.log | head -1)"
 [ "$(nodes_of "$bands")" = "n1 n2 n3 " ] || fail "the bands ran on $(nodes_of "$bands") only"
-(cd "$work/poster-local" && "$render" "${poster[@]}" >/dev/null 2>&1)
+render_here "$work/poster-local" "${poster[@]}"
 same_files "$work/poster" "$work/poster-local" poster.png
 for i in $(seq 0 5); do [ -f "poster.tile-$i-of-6.png" ] || fail "band $i"; done
 
 echo "== a task cancelled halfway; a rerun with --resume redoes only its frame"
 mkdir "$work/cancelled"
 cd "$work/cancelled"
-array --wait -c 2 -- "${slow[@]}" >first.log 2>&1 &
-submitter=$!
-background+=("$submitter")
+in_background array --wait -c 2 -- "${slow[@]}" >first.log 2>&1
+submitter=$started
 log=""
 for _ in $(seq 1 600); do
   log="$(rendering_task)" && break
@@ -177,7 +210,7 @@ task="${task%.out}"
 k="$(sed -n 's/^render-task: frame \([0-9]*\) .*/\1/p' "$log")"
 on scancel "$task"
 status=0
-wait "$submitter" || status=$?
+finish "$submitter" || status=$?
 [ "$status" -ne 0 ] || fail "render-array --wait succeeded with task $task cancelled"
 grep -q "missing frames: $k\$" first.log || fail "frame $k is not named missing: $(cat first.log)"
 cancelled="$(printf 'f-%02d.png' "$k")"
