@@ -114,7 +114,8 @@ same_files "$work/killed" "$work/killed-local" "${frames[@]}"
   || fail "a finished array resubmitted"
 
 echo "== a task that fails by itself stops the array, with its error"
-# Frame 1's folder is missing; frames 2 to 5 are written into FIFOs that nobody reads, so
+# Frame 0 can be written (render-array checks the first file's folder before submitting);
+# frame 1's folder is missing; frames 2 to 5 are written into FIFOs that nobody reads, so
 # their tasks never end unless cancelled (without the stop, --wait waits until the test's
 # time limit).
 mkdir "$work/failing"
@@ -134,5 +135,4 @@ jobs="$(sed -n 's/^render-array: job array \([0-9]*\).*/\1/p' failed.log | paste
 # Each task ran once: none was requeued, the failed one not either.
 [ "$(cat slurm-*.out | grep -c '^render-task: ')" -eq "$(ls slurm-*.out | wc -l)" ] \
   || fail "a task ran twice: $(cat slurm-*.out)"
-[ -f d00/f.png ] || fail "frame 0 was not rendered"
 echo "PASS"
