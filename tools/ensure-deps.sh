@@ -12,7 +12,7 @@ set -euo pipefail
 render_packages=(cmake g++ make openjdk-17-jdk-headless libmpfr-dev)
 packages=("${render_packages[@]}" libgtest-dev libbenchmark-dev junit5 binutils
   clang libclang-rt-14-dev valgrind xvfb xauth openjdk-17-jre locales
-  slurmctld slurmd slurm-client munge ffmpeg xdotool)
+  slurmctld slurmd slurm-client munge iproute2 ffmpeg xdotool)
 case "${1:-all}" in
   render) packages=("${render_packages[@]}") ;;
   explore) packages=("${render_packages[@]}" openjdk-17-jre) ;;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tools/slurm/render-array on a one-node Slurm cluster that this test starts on localhost:
 # a zoom sequence and a poster in bands, each byte for byte the same render done locally in
-# one process, and an array with a task cancelled halfway that a resubmission completes by
-# redoing only the missing frame.
+# one process; an array with a task cancelled halfway that a resubmission with --resume
+# completes by redoing only the missing frame; and a task that fails by itself, which stops
+# the array with its error.
 #   render-array-test.sh BUILD_DIR
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -94,12 +95,44 @@ grep -q "missing frames: 5" first.log || fail "the missing frame is not named: $
 [ ! -e f-05.png ] || fail "frame 5 finished before it was cancelled; the test needs a slower frame"
 ls -A | grep -q '^\.' && fail "a temporary file was left: $(ls -A)"
 before="$(stat -c '%n %i %y' f-00.png f-01.png f-02.png f-03.png f-04.png)"
-"$array" --wait -c 2 -- "${slow[@]}" >second.log 2>&1 || fail "resubmission: $(cat second.log)"
+# Frames that are there are kept only when asked to.
+status=0
+"$array" --wait -c 2 -- "${slow[@]}" >refused.log 2>&1 || status=$?
+[ "$status" -eq 2 ] && grep -q "5 of 6 frames are there already: add --resume" refused.log \
+  || fail "a rerun without --resume was not refused: $(cat refused.log)"
+grep -q "job array" refused.log && fail "a refused rerun submitted: $(cat refused.log)"
+"$array" --resume --wait -c 2 -- "${slow[@]}" >second.log 2>&1 \
+  || fail "resubmission: $(cat second.log)"
 grep -qx "render-array: submitting frames 5" second.log || fail "resubmitted more: $(cat second.log)"
 [ "$(stat -c '%n %i %y' f-00.png f-01.png f-02.png f-03.png f-04.png)" = "$before" ] \
   || fail "frames that were there were written again"
 mkdir "$work/killed-local"
 (cd "$work/killed-local" && "$render" "${slow[@]}" >/dev/null 2>&1)
 same_files "$work/killed" "$work/killed-local" "${frames[@]}"
-"$array" --wait -- "${slow[@]}" | grep -q "nothing to submit" || fail "a finished array resubmitted"
+# --resume among the render options, where ./render takes it, means the same.
+"$array" --wait -- "${slow[@]}" --resume | grep -q "nothing to submit" \
+  || fail "a finished array resubmitted"
+
+echo "== a task that fails by itself stops the array, with its error"
+# Frame 0 can be written (render-array checks the first file's folder before submitting);
+# frame 1's folder is missing; frames 2 to 5 are written into FIFOs that nobody reads, so
+# their tasks never end unless cancelled (without the stop, --wait waits until the test's
+# time limit).
+mkdir "$work/failing"
+cd "$work/failing"
+mkdir d00
+for k in 2 3 4 5; do mkdir "d0$k"; mkfifo "d0$k/f.png"; done
+status=0
+"$array" --wait -c 2 -- --size 48x36 --iterations 300 --frames 6 --zoom-to 1e-6 \
+  -o 'd%02d/f.png' >failed.log 2>&1 || status=$?
+[ "$status" -eq 1 ] || fail "render-array --wait returned $status: $(cat failed.log)"
+grep -q "^render-array: frame 1 failed" failed.log \
+  && grep -q "render: output folder .*/d01 does not exist" failed.log \
+  || fail "the failed task and its error are not named: $(cat failed.log)"
+jobs="$(sed -n 's/^render-array: job array \([0-9]*\).*/\1/p' failed.log | paste -sd,)"
+[ -n "$jobs" ] && [ -z "$(squeue -h -j "$jobs" -o %i)" ] \
+  || fail "tasks left in the queue: $(squeue -j "$jobs")"
+# Each task ran once: none was requeued, the failed one not either.
+[ "$(cat slurm-*.out | grep -c '^render-task: ')" -eq "$(ls slurm-*.out | wc -l)" ] \
+  || fail "a task ran twice: $(cat slurm-*.out)"
 echo "PASS"
