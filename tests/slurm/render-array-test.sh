@@ -115,19 +115,21 @@ same_files "$work/killed" "$work/killed-local" "${frames[@]}"
 
 echo "== a task that fails by itself stops the array, with its error"
 # Frame 0 can be written (render-array checks the first file's folder before submitting);
-# frame 1's folder is missing; frames 2 to 5 are written into FIFOs that nobody reads, so
+# frame 1's folder is a file (a missing folder a sequence would make); frames 2 to 5 are
+# written into FIFOs that nobody reads, so
 # their tasks never end unless cancelled (without the stop, --wait waits until the test's
 # time limit).
 mkdir "$work/failing"
 cd "$work/failing"
 mkdir d00
+: >d01
 for k in 2 3 4 5; do mkdir "d0$k"; mkfifo "d0$k/f.png"; done
 status=0
 "$array" --wait -c 2 -- --size 48x36 --iterations 300 --frames 6 --zoom-to 1e-6 \
   -o 'd%02d/f.png' >failed.log 2>&1 || status=$?
 [ "$status" -eq 1 ] || fail "render-array --wait returned $status: $(cat failed.log)"
 grep -q "^render-array: frame 1 failed" failed.log \
-  && grep -q "render: output folder .*/d01 does not exist" failed.log \
+  && grep -q "render: output folder .*/d01 is not a folder" failed.log \
   || fail "the failed task and its error are not named: $(cat failed.log)"
 jobs="$(sed -n 's/^render-array: job array \([0-9]*\).*/\1/p' failed.log | paste -sd,)"
 [ -n "$jobs" ] && [ -z "$(squeue -h -j "$jobs" -o %i)" ] \

@@ -126,6 +126,17 @@ class AutoCapTest {
     assertTrue(!r.out().contains("raised"), r.out());
     assertTrue(r.out().contains("cap " + Cap.auto(new BigDecimal("1e-60"), new BigDecimal("3.2")) + ": "), r.out());
     assertTrue(!r.err().contains("hint"), r.err());
+    // A picture mostly at its cap: auto is suggested only to a run that did not use it.
+    int[] atCap = new int[100];
+    java.util.Arrays.fill(atCap, 500);
+    atCap[0] = 3;
+    assertTrue(Cap.hint(atCap, null, 500, false).contains("(or auto)"));
+    assertTrue(!Cap.hint(atCap, null, 500, true).contains("auto"), Cap.hint(atCap, null, 500, true));
+    // Samples seen to repeat are not taken as reaching the cap.
+    byte[] settled = new byte[100];
+    java.util.Arrays.fill(settled, (byte) 1);
+    settled[0] = 0;
+    assertEquals(null, Cap.hint(atCap, settled, 500, true));
   }
 
   @Test
