@@ -18,12 +18,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$1" results="$2"
 shift 2
 pin=("$@")
-render_jar="$build/plexivue-render.jar"
-bench_jar="$build/plexivue-render-bench.jar"
-host_jar="$build/plexivue-fractalloops.jar"
-for jar in "$render_jar" "$bench_jar" "$host_jar"; do
-  [ -f "$jar" ] || { echo "bench/colouring.sh: $jar is missing" >&2; exit 1; }
-done
+bench_name=colouring.sh
+# shellcheck source=bench/jars.sh
+source "$root/bench/jars.sh"
 view_file="${PV_BENCH_VIEW:-$root/../shared/views/misiurewicz-5-2.txt}"
 # As ./render runs the jar (C1 alone), on the build's libraries.
 java_args=(-XX:TieredStopAtLevel=1 -Djava.awt.headless=true
@@ -53,7 +50,7 @@ for view in "${order[@]}"; do
     "${pin[@]}" "$root/bench/render-in" "$build" "${args[@]}" "${colouring[@]}" \
       -o "$shipped$side.png" >/dev/null 2>&1
   done
-  "${pin[@]}" java "${java_args[@]}" -cp "$bench_jar:$render_jar:$host_jar" \
+  "${pin[@]}" java "${java_args[@]}" -cp "$jars" \
     plexivue.render.compute.ColouringBench --results "$results/colouring-$view.tsv" \
     --rounds "${rounds[$view]}" --shipped "$shipped" "${args[@]}" >/dev/null
   while IFS= read -r line; do printf 'jvm\t%s\t%s\n' "$view" "$line" >>"$tsv"; done \

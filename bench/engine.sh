@@ -15,12 +15,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$1" results="$2"
 shift 2
 pin=("$@")
-render_jar="$build/plexivue-render.jar"
-bench_jar="$build/plexivue-render-bench.jar"
-host_jar="$build/plexivue-fractalloops.jar"
-for jar in "$render_jar" "$bench_jar" "$host_jar"; do
-  [ -f "$jar" ] || { echo "bench/engine.sh: $jar is missing" >&2; exit 1; }
-done
+bench_name=engine.sh
+# shellcheck source=bench/jars.sh
+source "$root/bench/jars.sh"
 # A Misiurewicz point of preperiod 5 and period 2, on the boundary, to 130 digits: a view
 # centred there has structure at every width down to about 1e-125.
 centre="-0.17589070597346185703667655342935740387113086812159017521971291563577182222632052910935556553517157561540610482691813317231268870160,1.0866248318613787132876919775624678048963225666092523356308196813877242161683126010281659335261171301728282340755004598185972428113"
@@ -39,7 +36,7 @@ for view in default deep 1e-50 1e-100 1e-50-short 1e-100-short; do
   # shellcheck disable=SC2206
   args=(${views[$view]})
   printf 'args\t%s\t%s\n' "$view" "$(sed 's/--centre [^ ]\{60\}[^ ]*/--centre (boundary point)/' <<<"${views[$view]}")" >>"$tsv"
-  "${pin[@]}" java "${java_args[@]}" -cp "$bench_jar:$render_jar:$host_jar" \
+  "${pin[@]}" java "${java_args[@]}" -cp "$jars" \
     plexivue.render.compute.EngineBench --results "$results/engine-$view.tsv" --rounds 5 \
     "${args[@]}" >/dev/null
   while IFS= read -r line; do printf 'jvm\t%s\t%s\n' "$view" "$line" >>"$tsv"; done \

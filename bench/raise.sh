@@ -11,12 +11,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$1" results="$2"
 shift 2
 pin=("$@")
-render_jar="$build/plexivue-render.jar"
-bench_jar="$build/plexivue-render-bench.jar"
-host_jar="$build/plexivue-fractalloops.jar"
-for jar in "$render_jar" "$bench_jar" "$host_jar"; do
-  [ -f "$jar" ] || { echo "bench/raise.sh: $jar is missing" >&2; exit 1; }
-done
+bench_name=raise.sh
+# shellcheck source=bench/jars.sh
+source "$root/bench/jars.sh"
 java_args=(-XX:TieredStopAtLevel=1 -Djava.awt.headless=true -Dplexivue.FractalLoops.libraryPath="$build/lib")
 tsv="$results/raise.tsv"
 : >"$tsv"
@@ -36,7 +33,7 @@ order+=(inside)
 for view in "${order[@]}"; do
   # shellcheck disable=SC2206
   args=(${views[$view]})
-  "${pin[@]}" java "${java_args[@]}" -cp "$bench_jar:$render_jar:$host_jar" \
+  "${pin[@]}" java "${java_args[@]}" -cp "$jars" \
     plexivue.render.compute.RaiseBench --results "$results/raise-$view.tsv" --rounds 3 \
     "${args[@]}" --iterations auto >/dev/null
   while IFS= read -r line; do printf '%s\t%s\n' "$view" "$line" >>"$tsv"; done <"$results/raise-$view.tsv"

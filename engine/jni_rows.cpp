@@ -128,6 +128,57 @@ void guarded(JNIEnv* env, F&& f) {
   }
 }
 
+// The pixels of a block through Job::run, or with kept, through Job::run_kept
+// with settled (which must not be null then) filled as the counts are.
+void compute(JNIEnv* env, jlong id, jintArray rows, jintArray cols, jint n, jint maxIterations,
+             jintArray counts, jdoubleArray detail, jint what, jbyteArray settled, bool kept) {
+  guarded(env, [&] {
+    const std::shared_ptr<const Job> job = jobs().find(id);
+    if (!job) return raise(env, "java/lang/IllegalStateException", "no open row-engine job " + std::to_string(id));
+    if (rows == nullptr || cols == nullptr || counts == nullptr || (kept && settled == nullptr)) {
+      return raise(env, "java/lang/NullPointerException",
+                   kept ? "rows, cols, counts or settled is null" : "rows, cols or counts is null");
+    }
+    if (n < 0) return raise(env, "java/lang/IllegalArgumentException", "negative pixel count");
+    const auto need = static_cast<std::size_t>(n);
+    if (static_cast<std::size_t>(env->GetArrayLength(rows)) < need ||
+        static_cast<std::size_t>(env->GetArrayLength(cols)) < need ||
+        static_cast<std::size_t>(env->GetArrayLength(counts)) < need ||
+        (kept && static_cast<std::size_t>(env->GetArrayLength(settled)) < need) ||
+        (detail != nullptr &&
+         static_cast<std::size_t>(env->GetArrayLength(detail)) / pv::kDetailStride < need)) {
+      return raise(env, "java/lang/IllegalArgumentException", "an array holds fewer than " +
+                                                                   std::to_string(n) + " pixels");
+    }
+    std::vector<jint> r(kChunk), c(kChunk), out(kChunk);
+    std::vector<std::uint8_t> s(kept ? kChunk : 0);
+    std::vector<jdouble> d(detail != nullptr ? kChunk * pv::kDetailStride : 0);
+    const unsigned asked = static_cast<unsigned>(what) & kWhat;
+    for (std::size_t first = 0; first < need; first += kChunk) {
+      const auto len = static_cast<jsize>(std::min(kChunk, need - first));
+      const auto at = static_cast<jsize>(first);
+      env->GetIntArrayRegion(rows, at, len, r.data());
+      env->GetIntArrayRegion(cols, at, len, c.data());
+      if (!inside(env, *job, r.data(), c.data(), len)) return;
+      double* const detailOut = detail != nullptr ? d.data() : nullptr;
+      if (kept) {
+        job->run_kept(r.data(), c.data(), static_cast<std::size_t>(len), maxIterations, out.data(),
+                      detailOut, asked, s.data());
+        env->SetByteArrayRegion(settled, at, len, reinterpret_cast<const jbyte*>(s.data()));
+      } else {
+        job->run(r.data(), c.data(), static_cast<std::size_t>(len), maxIterations, out.data(),
+                 detailOut, asked);
+      }
+      env->SetIntArrayRegion(counts, at, len, out.data());
+      if (detail != nullptr) {
+        env->SetDoubleArrayRegion(detail, static_cast<jsize>(first * pv::kDetailStride),
+                                  static_cast<jsize>(static_cast<std::size_t>(len) * pv::kDetailStride),
+                                  d.data());
+      }
+    }
+  });
+}
+
 }  // namespace
 
 extern "C" {
@@ -169,83 +220,13 @@ JNIEXPORT jlong JNICALL Java_plexivue_render_compute_NativeRows_open(
 JNIEXPORT void JNICALL Java_plexivue_render_compute_NativeRows_computeBlock(
     JNIEnv* env, jclass, jlong id, jintArray rows, jintArray cols, jint n, jint maxIterations,
     jintArray counts, jdoubleArray detail, jint what) {
-  guarded(env, [&] {
-    const std::shared_ptr<const Job> job = jobs().find(id);
-    if (!job) return raise(env, "java/lang/IllegalStateException", "no open row-engine job " + std::to_string(id));
-    if (rows == nullptr || cols == nullptr || counts == nullptr) {
-      return raise(env, "java/lang/NullPointerException", "rows, cols or counts is null");
-    }
-    if (n < 0) return raise(env, "java/lang/IllegalArgumentException", "negative pixel count");
-    const auto need = static_cast<std::size_t>(n);
-    if (static_cast<std::size_t>(env->GetArrayLength(rows)) < need ||
-        static_cast<std::size_t>(env->GetArrayLength(cols)) < need ||
-        static_cast<std::size_t>(env->GetArrayLength(counts)) < need ||
-        (detail != nullptr &&
-         static_cast<std::size_t>(env->GetArrayLength(detail)) / pv::kDetailStride < need)) {
-      return raise(env, "java/lang/IllegalArgumentException", "an array holds fewer than " +
-                                                                   std::to_string(n) + " pixels");
-    }
-    std::vector<jint> r(kChunk), c(kChunk), out(kChunk);
-    std::vector<jdouble> d(detail != nullptr ? kChunk * pv::kDetailStride : 0);
-    for (std::size_t first = 0; first < need; first += kChunk) {
-      const auto len = static_cast<jsize>(std::min(kChunk, need - first));
-      const auto at = static_cast<jsize>(first);
-      env->GetIntArrayRegion(rows, at, len, r.data());
-      env->GetIntArrayRegion(cols, at, len, c.data());
-      if (!inside(env, *job, r.data(), c.data(), len)) return;
-      job->run(r.data(), c.data(), static_cast<std::size_t>(len), maxIterations, out.data(),
-               detail != nullptr ? d.data() : nullptr, static_cast<unsigned>(what) & kWhat);
-      env->SetIntArrayRegion(counts, at, len, out.data());
-      if (detail != nullptr) {
-        env->SetDoubleArrayRegion(detail, static_cast<jsize>(first * pv::kDetailStride),
-                                  static_cast<jsize>(static_cast<std::size_t>(len) * pv::kDetailStride),
-                                  d.data());
-      }
-    }
-  });
+  compute(env, id, rows, cols, n, maxIterations, counts, detail, what, nullptr, false);
 }
 
 JNIEXPORT void JNICALL Java_plexivue_render_compute_NativeRows_computeKept(
     JNIEnv* env, jclass, jlong id, jintArray rows, jintArray cols, jint n, jint maxIterations,
     jintArray counts, jdoubleArray detail, jint what, jbyteArray settled) {
-  guarded(env, [&] {
-    const std::shared_ptr<const Job> job = jobs().find(id);
-    if (!job) return raise(env, "java/lang/IllegalStateException", "no open row-engine job " + std::to_string(id));
-    if (rows == nullptr || cols == nullptr || counts == nullptr || settled == nullptr) {
-      return raise(env, "java/lang/NullPointerException", "rows, cols, counts or settled is null");
-    }
-    if (n < 0) return raise(env, "java/lang/IllegalArgumentException", "negative pixel count");
-    const auto need = static_cast<std::size_t>(n);
-    if (static_cast<std::size_t>(env->GetArrayLength(rows)) < need ||
-        static_cast<std::size_t>(env->GetArrayLength(cols)) < need ||
-        static_cast<std::size_t>(env->GetArrayLength(counts)) < need ||
-        static_cast<std::size_t>(env->GetArrayLength(settled)) < need ||
-        (detail != nullptr &&
-         static_cast<std::size_t>(env->GetArrayLength(detail)) / pv::kDetailStride < need)) {
-      return raise(env, "java/lang/IllegalArgumentException", "an array holds fewer than " +
-                                                                   std::to_string(n) + " pixels");
-    }
-    std::vector<jint> r(kChunk), c(kChunk), out(kChunk);
-    std::vector<std::uint8_t> s(kChunk);
-    std::vector<jdouble> d(detail != nullptr ? kChunk * pv::kDetailStride : 0);
-    for (std::size_t first = 0; first < need; first += kChunk) {
-      const auto len = static_cast<jsize>(std::min(kChunk, need - first));
-      const auto at = static_cast<jsize>(first);
-      env->GetIntArrayRegion(rows, at, len, r.data());
-      env->GetIntArrayRegion(cols, at, len, c.data());
-      if (!inside(env, *job, r.data(), c.data(), len)) return;
-      job->run_kept(r.data(), c.data(), static_cast<std::size_t>(len), maxIterations, out.data(),
-                    detail != nullptr ? d.data() : nullptr, static_cast<unsigned>(what) & kWhat,
-                    s.data());
-      env->SetIntArrayRegion(counts, at, len, out.data());
-      env->SetByteArrayRegion(settled, at, len, reinterpret_cast<const jbyte*>(s.data()));
-      if (detail != nullptr) {
-        env->SetDoubleArrayRegion(detail, static_cast<jsize>(first * pv::kDetailStride),
-                                  static_cast<jsize>(static_cast<std::size_t>(len) * pv::kDetailStride),
-                                  d.data());
-      }
-    }
-  });
+  compute(env, id, rows, cols, n, maxIterations, counts, detail, what, settled, true);
 }
 
 JNIEXPORT void JNICALL Java_plexivue_render_compute_NativeRows_close(JNIEnv* env, jclass, jlong id) {

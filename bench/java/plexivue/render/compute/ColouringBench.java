@@ -154,11 +154,17 @@ public final class ColouringBench {
     Job job = o.job;
     EscapeDetail detail = o.saved.colouring.detailFor(job);
     Renderer.Listener quiet = (done, total) -> {};
-    int[] counts = Renderer.render(job, threads, quiet, Engine.ROWS, detail);
+    int[] counts;
     SavedView view = o.saved;
     if (o.capRaises) {
-      Job raised = Renderer.raise(job, counts, threads, (from, to, n) -> {}, Engine.ROWS, detail);
-      if (raised != job) view = new SavedView(raised, view.aa, view.capAuto, view.palette, view.colouring);
+      Renderer.Raised raised = Renderer.renderRaising(job, threads, quiet, Engine.ROWS, detail,
+          (from, to, n) -> {});
+      counts = raised.counts();
+      if (raised.job() != job) {
+        view = new SavedView(raised.job(), view.aa, view.capAuto, view.palette, view.colouring);
+      }
+    } else {
+      counts = Renderer.render(job, threads, quiet, Engine.ROWS, detail);
     }
     long t0 = System.nanoTime();
     BufferedImage image = Pictures.image(view, counts, detail);

@@ -162,7 +162,7 @@ public final class Renderer {
         }
         raised.raising(old, cap, n);
         job = job.withCap(cap);
-        recountKept(samples, cap, old, counts, settled, detail, rows, threads, raised.progress(cap));
+        recount(samples, cap, old, counts, settled, detail, rows, threads, raised.progress(cap));
       }
       return new Raised(job, counts, settled);
     }
@@ -171,10 +171,11 @@ public final class Renderer {
   /** Samples of one row a raise gives a thread at a time: short, so that no thread idles long. */
   static final int RAISE_BLOCK = 32;
 
-  // Goes on, at a cap, with the samples at the old cap that are not settled, in blocks of a
-  // row's samples, each block one call; a row's mirror rows are copied from it once all of its
-  // blocks are done.
-  private static void recountKept(Samples samples, int cap, int oldCap, int[] counts,
+  // The samples at the old cap that are not settled, at a cap, in blocks of a row's samples,
+  // each block one call; a row's mirror rows are copied from it once all of its blocks are
+  // done. With settled, they go on from the states the samples' job keeps; without (null),
+  // they are computed again from pass 0 by samples whose job is at the cap.
+  private static void recount(Samples samples, int cap, int oldCap, int[] counts,
       byte[] settled, EscapeDetail detail, MirroredRows rows, int threads, Listener listener)
       throws InterruptedException {
     int w = samples.job.view.pixelsWide;
@@ -187,7 +188,7 @@ public final class Renderer {
       int m = 0;
       for (int c = 0; c < w; c++) {
         int i = row * w + c;
-        if (counts[i] >= oldCap && settled[i] == 0) cols[m++] = c;
+        if (counts[i] >= oldCap && (settled == null || settled[i] == 0)) cols[m++] = c;
       }
       if (m == 0) continue;
       order[busy++] = row;
@@ -225,17 +226,22 @@ public final class Renderer {
               int row = blockRows.get(g);
               int[] cols = blocks.get(g);
               int m = cols.length;
-              block.computeKept(samples.job.firstRow + row, cols, m, cap, got, raw, what, gotSettled);
+              if (settled == null) {
+                block.compute(samples.job.firstRow + row, cols, m, got, raw, what);
+              } else {
+                block.computeKept(samples.job.firstRow + row, cols, m, cap, got, raw, what,
+                    gotSettled);
+              }
               for (int k = 0; k < m; k++) {
                 int i = row * w + cols[k];
                 counts[i] = got[k];
-                settled[i] = gotSettled[k];
+                if (settled != null) settled[i] = gotSettled[k];
                 if (detail != null) detail.set(i, got[k], raw, k * stride);
               }
               if (left[row].decrementAndGet() > 0) continue;
               for (int copy : rows.copies[row]) {
                 System.arraycopy(counts, row * w, counts, copy * w, w);
-                System.arraycopy(settled, row * w, settled, copy * w, w);
+                if (settled != null) System.arraycopy(settled, row * w, settled, copy * w, w);
                 if (detail != null) detail.mirror(row, copy);
               }
               estimate.rowDone(row);
@@ -293,7 +299,10 @@ public final class Renderer {
       }
       listener.raising(old, cap, n);
       job = job.withCap(cap);
-      recount(job, counts, old, n, threads, engine, detail);
+      try (Samples samples = new Samples(job, engine)) {
+        recount(samples, cap, old, counts, null, detail, new MirroredRows(null, job.rowCount),
+            threads, listener.progress(cap));
+      }
     }
     return job;
   }
@@ -305,69 +314,6 @@ public final class Renderer {
     /** What is told of the rows of the raise to a cap while they are computed; by default nothing. */
     default Listener progress(int to) {
       return (done, total) -> {};
-    }
-  }
-
-  // Computes again, at the job's cap, the n samples whose count reached the old cap: each row's
-  // samples in one call.
-  private static void recount(Job job, int[] counts, int oldCap, int n, int threads,
-      Engine engine, EscapeDetail detail) throws InterruptedException {
-    int w = job.view.pixelsWide;
-    int[] again = new int[n];
-    // The samples of row r are again[start[r]] up to again[start[r + 1]], in row order.
-    int[] start = new int[n + 1];
-    int groups = 0;
-    n = 0;
-    for (int i = 0; i < counts.length; i++) {
-      if (counts[i] < oldCap) continue;
-      if (n == 0 || i / w != again[n - 1] / w) start[groups++] = n;
-      again[n++] = i;
-    }
-    start[groups] = n;
-    int rowCount = groups;
-    AtomicInteger next = new AtomicInteger();
-    Throwable[] failure = new Throwable[1];
-    Thread[] pool = new Thread[Math.max(1, Math.min(threads, rowCount))];
-    try (Samples samples = new Samples(job, engine)) {
-      try {
-        for (int t = 0; t < pool.length; t++) {
-          pool[t] = renderThread(() -> {
-            try {
-              Samples.Block block = samples.block();
-              int[] cols = new int[w];
-              int[] got = new int[w];
-              int stride = detail == null ? 0 : NativeRows.DETAIL_STRIDE;
-              double[] raw = detail == null ? null : new double[w * stride];
-              for (int g; !Thread.currentThread().isInterrupted()
-                  && (g = next.getAndIncrement()) < rowCount; ) {
-                int from = start[g];
-                int m = start[g + 1] - from;
-                for (int k = 0; k < m; k++) cols[k] = again[from + k] % w;
-                block.compute(job.firstRow + again[from] / w, cols, m, got, raw,
-                    detail == null ? 0 : detail.what());
-                for (int k = 0; k < m; k++) {
-                  counts[again[from + k]] = got[k];
-                  if (detail != null) detail.set(again[from + k], got[k], raw, k * stride);
-                }
-              }
-            } catch (Throwable e) {
-              synchronized (failure) {
-                failure[0] = e;
-              }
-            }
-          }, t + 1);
-          pool[t].start();
-        }
-        for (Thread t : pool) t.join();
-      } finally {
-        for (Thread t : pool) {
-          if (t != null) t.interrupt();
-        }
-      }
-    }
-    synchronized (failure) {
-      if (failure[0] instanceof RuntimeException) throw (RuntimeException) failure[0];
-      if (failure[0] instanceof Error) throw (Error) failure[0];
     }
   }
 

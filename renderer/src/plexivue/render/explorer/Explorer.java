@@ -869,10 +869,14 @@ public final class Explorer {
     writeInBackground(target, () -> {
       int threads = Runtime.getRuntime().availableProcessors();
       EscapeDetail detail = detailFor(options);
-      int[] counts = Renderer.render(options.job, threads, (d, n) -> {}, engine, detail);
+      int[] counts;
       if (options.capRaises) {
-        options.raisedTo(
-            Renderer.raise(options.job, counts, threads, (a, b, n) -> {}, engine, detail));
+        Renderer.Raised raised = Renderer.renderRaising(options.job, threads, (d, n) -> {},
+            engine, detail, (a, b, n) -> {});
+        counts = raised.counts();
+        options.raisedTo(raised.job());
+      } else {
+        counts = Renderer.render(options.job, threads, (d, n) -> {}, engine, detail);
       }
       return Pictures.image(options.saved, counts, detail);
     }, options);
