@@ -34,6 +34,7 @@
 
 #include <mpfr.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,7 @@
 #include <vector>
 
 #include "engine/detail.hpp"
+#include "engine/lanes.hpp"
 #include "frame/frame.hpp"
 
 namespace pv::rows {
@@ -89,6 +91,9 @@ class Job {
   // The states kept, and their bytes.
   virtual std::size_t kept() const = 0;
   virtual std::size_t kept_bytes() const = 0;
+  // The vector instructions its 53-bit pixels run in (kScalar for other
+  // precisions): chosen when the job opens (lane_level).
+  virtual LaneLevel lanes() const = 0;
 };
 
 // All the states a job keeps between runs at rising caps, in bytes.
@@ -302,6 +307,7 @@ class KernelJob final : public Job {
   }
 
   std::size_t width() const override { return request_.columns.size(); }
+  LaneLevel lanes() const override { return level_; }
   std::size_t height() const override { return request_.rows.size(); }
 
   void run_kept(const std::int32_t* rows, const std::int32_t* cols, std::size_t n,
@@ -366,6 +372,8 @@ class KernelJob final : public Job {
 
  private:
   static constexpr std::size_t kEscapeComponents = S <= 6 ? 2 : 4;
+  // 53-bit jobs run their pixels in vector lanes where the processor has them.
+  static constexpr bool kLaneJob = std::is_same_v<Fast, Hardware<double>>;
   static constexpr bool kX87 = kIsHardware<Fast> && sizeof(Num<Fast>) > sizeof(double);
 
   bool precisionOk() const { return precision_error(request_.precisionBits).empty(); }
@@ -426,19 +434,270 @@ class KernelJob final : public Job {
 
   void pixels(const std::int32_t* rows, const std::int32_t* cols, std::size_t n,
               Count maxIterations, Count* counts, double* detail, unsigned what) const {
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto row = static_cast<std::size_t>(rows[i]);
-      const auto col = static_cast<std::size_t>(cols[i]);
-      if (detail == nullptr) {
-        NoObserver o;
-        counts[i] = pixel<Fast>(row, col, maxIterations, o);
-      } else {
-        EscapeDetail<K> o(cPlane_, what);
-        using WithZeros = std::conditional_t<kIsHardware<Fast>, ZeroedHardware<Num<Fast>>, Fast>;
-        counts[i] = pixel<WithZeros>(row, col, maxIterations, o);
-        o.write(detail + i * kDetailStride, counts[i], maxIterations);
+    if constexpr (kLaneJob) {
+      if (lanes_take(maxIterations, detail, what)) {
+        lane_level_pixels(rows, cols, n, maxIterations, counts, detail, what);
+        return;
       }
     }
+    for (std::size_t i = 0; i < n; ++i) scalar_pixel(rows, cols, i, maxIterations, counts, detail, what);
+  }
+
+  // Pixel i of a run on the scalar path.
+  void scalar_pixel(const std::int32_t* rows, const std::int32_t* cols, std::size_t i,
+                    Count maxIterations, Count* counts, double* detail, unsigned what) const {
+    const auto row = static_cast<std::size_t>(rows[i]);
+    const auto col = static_cast<std::size_t>(cols[i]);
+    if (detail == nullptr) {
+      NoObserver o;
+      counts[i] = pixel<Fast>(row, col, maxIterations, o);
+    } else {
+      EscapeDetail<K> o(cPlane_, what);
+      using WithZeros = std::conditional_t<kIsHardware<Fast>, ZeroedHardware<Num<Fast>>, Fast>;
+      counts[i] = pixel<WithZeros>(row, col, maxIterations, o);
+      o.write(detail + i * kDetailStride, counts[i], maxIterations);
+    }
+  }
+
+  // Whether a run takes the lanes: a 53-bit job at a level with lanes, a cap
+  // the loop runs, and neither the derivative, which the lanes do not carry,
+  // nor the period: whether a cycle is found by the cap, and so whether a
+  // period is written, depends on when the cycle check looks, and the lanes
+  // look on a schedule of their own.
+  bool lanes_take(Count maxIterations, const double* detail, unsigned what) const {
+    return level_ != LaneLevel::kScalar && maxIterations >= 0 &&
+           (detail == nullptr || (what & (kDetailDerivative | kDetailPeriod)) == 0);
+  }
+
+  void lane_level_pixels(const std::int32_t* rows, const std::int32_t* cols, std::size_t n,
+                         Count maxIterations, Count* counts, double* detail,
+                         unsigned what) const {
+    const auto run = [&](auto lanes, auto passes, auto step) {
+      using L = decltype(lanes);
+      lane_pixels<L>(rows, cols, n, maxIterations, counts, detail, what,
+                     LaneLoop<K<L>, L>{passes, step});
+    };
+#if defined(__aarch64__)
+    using Neon = Lanes<2, kLaneChains>;
+    run(Neon(0), &lane_passes_base<K<Neon>, Neon>, &lane_step_base<K<Neon>, Neon>);
+#else
+    using Sse2 = Lanes<2, kLaneChains>;
+    switch (level_) {
+#if PV_LANE_TARGETS
+      case LaneLevel::kAvx512: {
+        using Avx512 = Lanes<8, kLaneChains>;
+        run(Avx512(0), &lane_passes_avx512<K<Avx512>, Avx512>, &lane_step_avx512<K<Avx512>, Avx512>);
+        return;
+      }
+      case LaneLevel::kAvx2: {
+        using Avx2 = Lanes<4, kLaneChains>;
+        run(Avx2(0), &lane_passes_avx2<K<Avx2>, Avx2>, &lane_step_avx2<K<Avx2>, Avx2>);
+        return;
+      }
+#endif
+      default:
+        run(Sse2(0), &lane_passes_base<K<Sse2>, Sse2>, &lane_step_base<K<Sse2>, Sse2>);
+        return;
+    }
+#endif
+  }
+
+  // The pixels of a run in the lanes of L, each lane one pixel: the scalar
+  // path's setup per pixel, whose numbers then go into a free lane, and the
+  // passes on all lanes at once, a lane taking the next pixel as soon as its
+  // own ends. Why every count, and every detail, is the scalar path's:
+  // - A lane runs the scalar path's operations on its pixel's numbers, in
+  //   the same floating-point state (engine/lanes.hpp), so while no flag is
+  //   raised it holds the scalar loop's values, pass for pass, and its
+  //   escape, its norm that is no number and its cap come at the scalar
+  //   loop's passes. A free lane holds zeros, whose passes raise no flag and
+  //   never end.
+  // - The flags are the thread's and any lane may set them. They are clear
+  //   when the lanes start, looked at before every count is given (after
+  //   the passes that precede it), and whenever they are found raised, every
+  //   pixel then in a lane goes to the scalar path and the flags are
+  //   cleared. A count is given only where they are clear, so its pixel's
+  //   operations, all made since they were last cleared (a clear empties
+  //   every lane), raised none: the scalar path runs the same operations
+  //   and raises none either, so it answers too, with this count. A pixel
+  //   whose setup raises a flag goes to the scalar path as well (the flags
+  //   are clear before each setup), which redoes it, and where it declines,
+  //   in MPFR, as its library call does.
+  // - The cycle check looks at the lanes every kCycleStride passes of the
+  //   lanes, a schedule of its own per lane (Brent's, as iterate's, counted
+  //   from where the pixel started). It ends a lane only where the state
+  //   equals an earlier state bit for bit (engine/lanes.hpp), and then the
+  //   orbit repeats passes that did not escape: its count is the cap,
+  //   whenever that is found, as on the scalar path. Nor can the moment
+  //   change a flag: a pass after the first repeat repeats an earlier
+  //   pass's operations on the same operands, and both paths run every
+  //   pass up to it.
+  // - The detail's observer starts after the setup, as there, and sees the
+  //   kernel's numbers of the lane at the escape; a run with the period does
+  //   not come here (lanes_take).
+  template <class L>
+  void lane_pixels(const std::int32_t* rows, const std::int32_t* cols, std::size_t n,
+                   Count maxIterations, Count* counts, double* detail, unsigned what,
+                   LaneLoop<K<L>, L> loop) const {
+    using Scalar = ZeroedHardware<double>;
+    using KS = K<Scalar>;
+    using KL = K<L>;
+    constexpr int kN = L::kLanes;
+    constexpr std::size_t kState = kStateSize<KS>;
+    constexpr std::int64_t s = kCycleStride;
+    struct Lane {
+      std::size_t pixel = 0;
+      bool busy = false;
+      std::int64_t start = 0;  // the lanes' passes when the pixel started
+      // The cycle check's schedule, as iterate's.
+      std::int64_t window = kFirstWindow, left = 0;
+      std::optional<MaybeDetail<K>> o;
+    };
+    L la(precision_);
+    KL kv;
+    kv.numbers([&](auto&... x) { la.init(x...); });
+    std::array<typename L::Num, kState> checkpoint{};
+    const auto state = kv.state();
+    Lane lane[kN];
+    std::vector<std::size_t> scalar;  // the pixels left to the scalar path
+    std::int64_t g = 0;               // passes the lanes have run
+    std::size_t next = 0;
+    int busy = 0;
+
+    const auto put = [&](int j, KS& ks) {
+      kv.numbers([&](auto&... y) { ks.numbers([&](auto&... x) { (y.set_lane(j, x), ...); }); });
+    };
+    const auto take = [&](int j, KS& ks) {
+      kv.numbers([&](auto&... y) { ks.numbers([&](auto&... x) { ((x = y.lane(j)), ...); }); });
+    };
+    const auto finish = [&](int j, Count count) {
+      counts[lane[j].pixel] = count;
+      if (detail != nullptr) lane[j].o->write(detail + lane[j].pixel * kDetailStride, count, maxIterations);
+      kv.numbers([&](auto&... y) { (y.set_lane(j, 0.0), ...); });
+      lane[j].busy = false;
+      lane[j].o.reset();
+      --busy;
+    };
+    // Raised flags: every pixel in a lane goes to the scalar path.
+    const auto flagged = [&] {
+      if (!FpState::raised(false)) return false;
+      for (int j = 0; j < kN; ++j) {
+        if (!lane[j].busy) continue;
+        scalar.push_back(lane[j].pixel);
+        kv.numbers([&](auto&... y) { (y.set_lane(j, 0.0), ...); });
+        lane[j].busy = false;
+        lane[j].o.reset();
+        --busy;
+      }
+      FpState::clear(false);
+      return true;
+    };
+    // The next pixels into the free lanes, with the flags clear.
+    const auto fill = [&] {
+      for (int j = 0; j < kN && next < n; ++j) {
+        while (!lane[j].busy && next < n) {
+          const std::size_t i = next++;
+          const Inputs at = inputs(static_cast<std::size_t>(rows[i]), static_cast<std::size_t>(cols[i]));
+          bool error = false, taken = true;
+          for (std::size_t k = 0; k < S; ++k) {
+            error = error || status_[at[k]] == Parse::kError;
+            taken = taken && taken_[at[k]] != 0;
+          }
+          if (error || !taken) {
+            scalar.push_back(i);
+            continue;
+          }
+          Scalar a(precision_);
+          KS ks;
+          ks.numbers([&](auto&... x) { a.init(x...); });
+          for (const Constant<Scalar>& c : ks.constants()) a.set(*c.x, c.value);
+          Copy<decltype(fast_)>{fast_, at}(a, ks.inputs());
+          MaybeDetail<K> o(detail != nullptr, cPlane_, what);
+          ks.setup(a);
+          o.start(ks, a);
+          if (a.fault()) {
+            FpState::clear(false);
+            scalar.push_back(i);
+          } else if (!a.is_number(ks.escape_bound())) {
+            counts[i] = maxIterations;
+            if (detail != nullptr) o.write(detail + i * kDetailStride, maxIterations, maxIterations);
+          } else {
+            put(j, ks);
+            lane[j].pixel = i;
+            lane[j].busy = true;
+            lane[j].start = g;
+            lane[j].window = kFirstWindow;
+            lane[j].left = 0;
+            lane[j].o.emplace(o);
+            ++busy;
+          }
+        }
+      }
+    };
+
+    if (FpState::raised(false)) FpState::clear(false);
+    fill();
+    while (busy > 0) {
+      // On to the next pass where a lane reaches its cap or the cycle check
+      // looks at the lanes.
+      std::int64_t until = DetectCycles ? (g / s + 1) * s : g + (std::int64_t{1} << 20);
+      for (const Lane& l : lane) {
+        if (l.busy) until = std::min(until, l.start + std::int64_t{maxIterations} + 1);
+      }
+      bool end = false;
+      g += loop.passes(kv, la, static_cast<int>(until - g), end);
+      if (end) {
+        // Pass g's test ended some lane; its step is not taken yet.
+        if (!flagged()) {
+          const auto escaped = la.greater(kv.squared_norm(), kv.escape_bound());
+          const auto number = la.is_number(kv.squared_norm());
+          for (int j = 0; j < kN; ++j) {
+            if (!lane[j].busy) continue;
+            const auto pass = static_cast<Count>(g - lane[j].start);
+            if (escaped.lane(j)) {
+              if (detail != nullptr) {
+                KS ks;
+                take(j, ks);
+                Scalar a(precision_);
+                lane[j].o->escaped(ks, a, pass);
+              }
+              finish(j, pass);
+            } else if (!number.lane(j)) {
+              finish(j, maxIterations);
+            }
+          }
+        }
+        loop.step(kv, la);
+        ++g;
+      }
+      if (!flagged()) {
+        for (int j = 0; j < kN; ++j) {
+          if (lane[j].busy && g - lane[j].start == std::int64_t{maxIterations} + 1) {
+            finish(j, maxIterations);
+          }
+        }
+        if (DetectCycles && g % s == 0) {
+          for (int j = 0; j < kN; ++j) {
+            Lane& l = lane[j];
+            if (!l.busy) continue;
+            if (l.left != 0) {
+              bool same = true;
+              for (std::size_t c = 0; c < kState; ++c) same = same && L::same(*state[c], checkpoint[c], j);
+              if (same) {
+                finish(j, maxIterations);
+                continue;
+              }
+              if (--l.left != 0) continue;
+              l.window += (l.window + 3) / 4;
+            }
+            for (std::size_t c = 0; c < kState; ++c) checkpoint[c].set_lane(j, state[c]->lane(j));
+            l.left = l.window;
+          }
+        }
+      }
+      fill();
+    }
+    for (const std::size_t i : scalar) scalar_pixel(rows, cols, i, maxIterations, counts, detail, what);
   }
 
   // Copies the job's values into a call's inputs.
@@ -597,6 +856,7 @@ class KernelJob final : public Job {
   JobRequest request_;
   mpfr_prec_t precision_;
   bool cPlane_;
+  LaneLevel level_ = kLaneJob ? lane_level() : LaneLevel::kScalar;
   bool badPrecision_ = false;
   std::vector<const char*> text_;
   std::vector<Parse> status_;

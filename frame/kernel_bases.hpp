@@ -34,7 +34,7 @@ struct ComplexQuadraticBound {
   }
 
   // The pass: both squares, the squared norm, the strict test.
-  bool escapes(A& a) {
+  auto escapes(A& a) {
     a.sqr(sqRe, zRe);
     a.sqr(sqIm, zIm);
     a.add(n, sqRe, sqIm);
@@ -71,7 +71,7 @@ struct FourComponentQuadraticBound {
   void squares(A& a) { squares4(a, sq0, sq1, sq2, sq3, z0, z1, z2, z3); }
 
   // The test of a pass on squares already taken.
-  bool norm_exceeds(A& a) {
+  auto norm_exceeds(A& a) {
     norm4(a, normSq, sq0, sq1, sq2, sq3);
     return exceeds(a, normSq, bound);
   }
@@ -110,7 +110,7 @@ struct FourComponentPhoenixBound {
     squares(a);
   }
 
-  bool escapes(A& a) {
+  auto escapes(A& a) {
     norm4(a, n, sq0, sq1, sq2, sq3);
     return exceeds(a, n, B);
   }

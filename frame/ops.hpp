@@ -7,9 +7,10 @@
 
 namespace pv {
 
-// The escape test: strictly greater, false when either side is NaN.
+// The escape test: strictly greater, false when either side is NaN; a bool,
+// or one truth value per lane for an arithmetic of several lanes.
 template <class A>
-inline bool exceeds(A& a, CRef<A> n, CRef<A> B) {
+inline auto exceeds(A& a, CRef<A> n, CRef<A> B) {
   return a.greater(n, B);
 }
 

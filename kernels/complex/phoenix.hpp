@@ -34,7 +34,7 @@ struct Phoenix {
     a.sqr(sqIm, zIm);
   }
 
-  bool escapes(A& a) {
+  auto escapes(A& a) {
     a.add(n, sqRe, sqIm);
     return exceeds(a, n, B);
   }

@@ -18,7 +18,7 @@ struct MandelbrotHC : FourComponentQuadraticBound<A> {
     this->quadratic_setup(a);
     this->squares(a);
   }
-  bool escapes(A& a) { return this->norm_exceeds(a); }
+  auto escapes(A& a) { return this->norm_exceeds(a); }
 
   // Every new component reads the old ones, so they are built apart from z.
   void step(A& a) {

@@ -21,7 +21,7 @@ struct QuaternionCube : FourComponentQuadraticBound<A> {
     return {{{&this->one, 1}, {&this->two, 2}, {&three, 3}, {&this->four, 4}}};
   }
 
-  bool escapes(A& a) {
+  auto escapes(A& a) {
     this->squares(a);
     return this->norm_exceeds(a);
   }

@@ -14,7 +14,7 @@ struct LoopTetra2Qtn : FourComponentQuadraticBound<A> {
 
   void setup(A& a) { this->quadratic_setup(a); }
 
-  bool escapes(A& a) {
+  auto escapes(A& a) {
     this->squares(a);
     return this->norm_exceeds(a);
   }

@@ -18,7 +18,7 @@ struct MandelbrotQtn : FourComponentQuadraticBound<A> {
     this->quadratic_setup(a);
     this->squares(a);
   }
-  bool escapes(A& a) { return this->norm_exceeds(a); }
+  auto escapes(A& a) { return this->norm_exceeds(a); }
 
   // The vector part reads the old z0, so it is updated first and in place;
   // the real part needs only the squares. Every square enters z0, so a NaN
