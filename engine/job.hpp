@@ -374,6 +374,7 @@ class KernelJob final : public Job {
   static constexpr std::size_t kEscapeComponents = S <= 6 ? 2 : 4;
   // 53-bit jobs run their pixels in vector lanes where the processor has them.
   static constexpr bool kLaneJob = std::is_same_v<Fast, Hardware<double>>;
+  static constexpr std::size_t kLaneState = kStateSize<K<Mpfr>>;
   static constexpr bool kX87 = kIsHardware<Fast> && sizeof(Num<Fast>) > sizeof(double);
 
   bool precisionOk() const { return precision_error(request_.precisionBits).empty(); }
@@ -472,35 +473,38 @@ class KernelJob final : public Job {
   void lane_level_pixels(const std::int32_t* rows, const std::int32_t* cols, std::size_t n,
                          Count maxIterations, Count* counts, double* detail,
                          unsigned what) const {
-    const auto run = [&](auto lanes, auto passes, auto step) {
-      using L = decltype(lanes);
-      lane_pixels<L>(rows, cols, n, maxIterations, counts, detail, what,
-                     LaneLoop<K<L>, L>{passes, step});
+    const auto run = [&](auto lanes, auto loop) {
+      lane_pixels<decltype(lanes)>(rows, cols, n, maxIterations, counts, detail, what, loop);
     };
 #if defined(__aarch64__)
     using Neon = Lanes<2, kLaneChains>;
-    run(Neon(0), &lane_passes_base<K<Neon>, Neon>, &lane_step_base<K<Neon>, Neon>);
+    run(Neon(0), &lane_run_base<LaneGroupOf<Neon>, Neon>);
 #else
     using Sse2 = Lanes<2, kLaneChains>;
     switch (level_) {
 #if PV_LANE_TARGETS
       case LaneLevel::kAvx512: {
         using Avx512 = Lanes<8, kLaneChains>;
-        run(Avx512(0), &lane_passes_avx512<K<Avx512>, Avx512>, &lane_step_avx512<K<Avx512>, Avx512>);
+        run(Avx512(0), &lane_run_avx512<LaneGroupOf<Avx512>, Avx512>);
         return;
       }
       case LaneLevel::kAvx2: {
         using Avx2 = Lanes<4, kLaneChains>;
-        run(Avx2(0), &lane_passes_avx2<K<Avx2>, Avx2>, &lane_step_avx2<K<Avx2>, Avx2>);
+        run(Avx2(0), &lane_run_avx2<LaneGroupOf<Avx2>, Avx2>);
         return;
       }
 #endif
       default:
-        run(Sse2(0), &lane_passes_base<K<Sse2>, Sse2>, &lane_step_base<K<Sse2>, Sse2>);
+        run(Sse2(0), &lane_run_base<LaneGroupOf<Sse2>, Sse2>);
         return;
     }
 #endif
   }
+
+  template <class L>
+  using LaneGroupOf = LaneGroup<K<L>, L, kLaneState, K<ZeroedHardware<double>>>;
+  template <class L>
+  using LaneRun = int (*)(LaneGroupOf<L>&, L&, std::int64_t, int, bool, int);
 
   // The pixels of a run in the lanes of L, each lane one pixel: the scalar
   // path's setup per pixel, whose numbers then go into a free lane, and the
@@ -513,13 +517,14 @@ class KernelJob final : public Job {
   //   loop's passes. A free lane holds zeros, whose passes raise no flag and
   //   never end.
   // - The flags are the thread's and any lane may set them. They are clear
-  //   when the lanes start, looked at before every count is given (after
-  //   the passes that precede it), and whenever they are found raised, every
-  //   pixel then in a lane goes to the scalar path and the flags are
-  //   cleared. A count is given only where they are clear, so its pixel's
-  //   operations, all made since they were last cleared (a clear empties
-  //   every lane), raised none: the scalar path runs the same operations
-  //   and raises none either, so it answers too, with this count. A pixel
+  //   when the lanes start and looked at whenever the loop returns, before
+  //   any count is given; where they are raised, every pixel that was in a
+  //   lane since they were last looked at (those still in one and those
+  //   that ended since) goes to the scalar path, and they are cleared. A
+  //   count is given only where they are clear, so its pixel's operations,
+  //   all made since they were last cleared (every pixel in a lane then
+  //   went to the scalar path), raised none: the scalar path runs the same
+  //   operations and raises none either, so it answers too, with this count. A pixel
   //   whose setup raises a flag goes to the scalar path as well (the flags
   //   are clear before each setup), which redoes it, and where it declines,
   //   in MPFR, as its library call does.
@@ -533,69 +538,39 @@ class KernelJob final : public Job {
   //   pass's operations on the same operands, and both paths run every
   //   pass up to it.
   // - The detail's observer starts after the setup, as there, and sees the
-  //   kernel's numbers of the lane at the escape; a run with the period does
-  //   not come here (lanes_take).
+  //   kernel's numbers of the lane at the escape (kept when the lane ends);
+  //   a run with the period does not come here (lanes_take).
   template <class L>
   void lane_pixels(const std::int32_t* rows, const std::int32_t* cols, std::size_t n,
                    Count maxIterations, Count* counts, double* detail, unsigned what,
-                   LaneLoop<K<L>, L> loop) const {
+                   LaneRun<L> loop) const {
     using Scalar = ZeroedHardware<double>;
     using KS = K<Scalar>;
-    using KL = K<L>;
     constexpr int kN = L::kLanes;
-    constexpr std::size_t kState = kStateSize<KS>;
-    constexpr std::int64_t s = kCycleStride;
-    struct Lane {
-      std::size_t pixel = 0;
-      bool busy = false;
-      std::int64_t start = 0;  // the lanes' passes when the pixel started
-      // The cycle check's schedule, as iterate's.
-      std::int64_t window = kFirstWindow, left = 0;
-      std::optional<MaybeDetail<K>> o;
-    };
     L la(precision_);
-    KL kv;
-    kv.numbers([&](auto&... x) { la.init(x...); });
-    std::array<typename L::Num, kState> checkpoint{};
-    const auto state = kv.state();
-    Lane lane[kN];
+    // On the heap: with its snapshots a group of the larger kernels takes
+    // some kilobytes.
+    const auto group = std::make_unique<LaneGroupOf<L>>();
+    LaneGroupOf<L>& lanes = *group;
+    lanes.k.numbers([&](auto&... x) { la.init(x...); });
+    lanes.snapshots = detail != nullptr;
+    std::size_t pixel[kN] = {};
+    std::optional<MaybeDetail<K>> observer[kN];
     std::vector<std::size_t> scalar;  // the pixels left to the scalar path
     std::int64_t g = 0;               // passes the lanes have run
     std::size_t next = 0;
-    int busy = 0;
+    // Refill once this many lanes are free, while pixels are left.
+    constexpr int kRefill = kN / 2 > 0 ? kN / 2 : 1;
 
-    const auto put = [&](int j, KS& ks) {
-      kv.numbers([&](auto&... y) { ks.numbers([&](auto&... x) { (y.set_lane(j, x), ...); }); });
-    };
-    const auto take = [&](int j, KS& ks) {
-      kv.numbers([&](auto&... y) { ks.numbers([&](auto&... x) { ((x = y.lane(j)), ...); }); });
-    };
-    const auto finish = [&](int j, Count count) {
-      counts[lane[j].pixel] = count;
-      if (detail != nullptr) lane[j].o->write(detail + lane[j].pixel * kDetailStride, count, maxIterations);
-      kv.numbers([&](auto&... y) { (y.set_lane(j, 0.0), ...); });
-      lane[j].busy = false;
-      lane[j].o.reset();
-      --busy;
-    };
-    // Raised flags: every pixel in a lane goes to the scalar path.
-    const auto flagged = [&] {
-      if (!FpState::raised(false)) return false;
-      for (int j = 0; j < kN; ++j) {
-        if (!lane[j].busy) continue;
-        scalar.push_back(lane[j].pixel);
-        kv.numbers([&](auto&... y) { (y.set_lane(j, 0.0), ...); });
-        lane[j].busy = false;
-        lane[j].o.reset();
-        --busy;
-      }
-      FpState::clear(false);
-      return true;
+    const auto give = [&](int j, Count count) {
+      counts[pixel[j]] = count;
+      if (detail != nullptr) observer[j]->write(detail + pixel[j] * kDetailStride, count, maxIterations);
+      observer[j].reset();
     };
     // The next pixels into the free lanes, with the flags clear.
     const auto fill = [&] {
       for (int j = 0; j < kN && next < n; ++j) {
-        while (!lane[j].busy && next < n) {
+        while (!lanes.busy[j] && next < n) {
           const std::size_t i = next++;
           const Inputs at = inputs(static_cast<std::size_t>(rows[i]), static_cast<std::size_t>(cols[i]));
           bool error = false, taken = true;
@@ -622,14 +597,9 @@ class KernelJob final : public Job {
             counts[i] = maxIterations;
             if (detail != nullptr) o.write(detail + i * kDetailStride, maxIterations, maxIterations);
           } else {
-            put(j, ks);
-            lane[j].pixel = i;
-            lane[j].busy = true;
-            lane[j].start = g;
-            lane[j].window = kFirstWindow;
-            lane[j].left = 0;
-            lane[j].o.emplace(o);
-            ++busy;
+            lanes.put(j, ks, g);
+            pixel[j] = i;
+            observer[j].emplace(o);
           }
         }
       }
@@ -637,64 +607,44 @@ class KernelJob final : public Job {
 
     if (FpState::raised(false)) FpState::clear(false);
     fill();
-    while (busy > 0) {
-      // On to the next pass where a lane reaches its cap or the cycle check
-      // looks at the lanes.
-      std::int64_t until = DetectCycles ? (g / s + 1) * s : g + (std::int64_t{1} << 20);
-      for (const Lane& l : lane) {
-        if (l.busy) until = std::min(until, l.start + std::int64_t{maxIterations} + 1);
+    while (lanes.free < kN) {
+      // On to the next pass where a lane reaches its cap, or until enough
+      // lanes are free to refill.
+      std::int64_t until = g + (std::int64_t{1} << 20);
+      for (int j = 0; j < kN; ++j) {
+        if (lanes.busy[j]) until = std::min(until, lanes.start[j] + std::int64_t{maxIterations} + 1);
       }
-      bool end = false;
-      g += loop.passes(kv, la, static_cast<int>(until - g), end);
-      if (end) {
-        // Pass g's test ended some lane; its step is not taken yet.
-        if (!flagged()) {
-          const auto escaped = la.greater(kv.squared_norm(), kv.escape_bound());
-          const auto number = la.is_number(kv.squared_norm());
-          for (int j = 0; j < kN; ++j) {
-            if (!lane[j].busy) continue;
-            const auto pass = static_cast<Count>(g - lane[j].start);
-            if (escaped.lane(j)) {
-              if (detail != nullptr) {
-                KS ks;
-                take(j, ks);
-                Scalar a(precision_);
-                lane[j].o->escaped(ks, a, pass);
-              }
-              finish(j, pass);
-            } else if (!number.lane(j)) {
-              finish(j, maxIterations);
+      g += loop(lanes, la, g, static_cast<int>(until - g), DetectCycles, next < n ? kRefill : kN);
+      const bool flags = FpState::raised(false);
+      for (int j = 0; j < kN; ++j) {
+        if (lanes.busy[j]) {
+          if (flags) {
+            scalar.push_back(pixel[j]);
+          } else if (g - lanes.start[j] == std::int64_t{maxIterations} + 1) {
+            give(j, maxIterations);
+          } else {
+            continue;
+          }
+          lanes.empty(lanes.k, j);
+          observer[j].reset();
+        } else if (lanes.end[j] != LaneEnd::kRunning) {
+          if (flags) {
+            scalar.push_back(pixel[j]);
+            observer[j].reset();
+          } else if (lanes.end[j] == LaneEnd::kEscaped) {
+            const auto pass = static_cast<Count>(lanes.pass[j]);
+            if (detail != nullptr) {
+              Scalar a(precision_);
+              observer[j]->escaped(lanes.at[j], a, pass);
             }
+            give(j, pass);
+          } else {
+            give(j, maxIterations);
           }
-        }
-        loop.step(kv, la);
-        ++g;
-      }
-      if (!flagged()) {
-        for (int j = 0; j < kN; ++j) {
-          if (lane[j].busy && g - lane[j].start == std::int64_t{maxIterations} + 1) {
-            finish(j, maxIterations);
-          }
-        }
-        if (DetectCycles && g % s == 0) {
-          for (int j = 0; j < kN; ++j) {
-            Lane& l = lane[j];
-            if (!l.busy) continue;
-            if (l.left != 0) {
-              bool same = true;
-              for (std::size_t c = 0; c < kState; ++c) same = same && L::same(*state[c], checkpoint[c], j);
-              if (same) {
-                finish(j, maxIterations);
-                continue;
-              }
-              if (--l.left != 0) continue;
-              l.window += (l.window + 3) / 4;
-            }
-            for (std::size_t c = 0; c < kState; ++c) checkpoint[c].set_lane(j, state[c]->lane(j));
-            l.left = l.window;
-          }
+          lanes.end[j] = LaneEnd::kRunning;
         }
       }
+      if (flags) FpState::clear(false);
       fill();
     }
     for (const std::size_t i : scalar) scalar_pixel(rows, cols, i, maxIterations, counts, detail, what);

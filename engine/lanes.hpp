@@ -59,7 +59,7 @@ inline bool lane_level_supported(LaneLevel level) {
 #endif
 #if PV_LANE_TARGETS
     case LaneLevel::kAvx2: return __builtin_cpu_supports("avx2");
-    case LaneLevel::kAvx512: return __builtin_cpu_supports("avx512f");
+    case LaneLevel::kAvx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
 #elif defined(__aarch64__)
     case LaneLevel::kNeon: return true;
 #endif
@@ -107,7 +107,7 @@ struct VectorOf<8> {
 
 // Registers per number: independent chains of operations per pass, enough
 // to cover the latency of an add or a multiply at every level.
-inline constexpr int kLaneChains = 4;
+inline constexpr int kLaneChains = 2;
 
 #define PV_EACH_VECTOR _Pragma("GCC unroll 8") for (int i = 0; i < U; ++i)
 
@@ -140,11 +140,15 @@ class Lanes {
   template <class... X> static void init(X&... x) { ((x = Num{}), ...); }
   template <class... X> static void clear(X&...) {}
 
-  static PV_ALWAYS_INLINE void copy(Num& x, const Num& a) { x = a; }
+  // Register by register: a copy of the whole struct would go through
+  // general registers.
+  static PV_ALWAYS_INLINE void copy(Num& x, const Num& a) { PV_EACH_VECTOR x.v[i] = a.v[i]; }
   static PV_ALWAYS_INLINE void swap(Num& x, Num& y) {
-    const Num t = x;
-    x = y;
-    y = t;
+    PV_EACH_VECTOR {
+      const V t = x.v[i];
+      x.v[i] = y.v[i];
+      y.v[i] = t;
+    }
   }
   static PV_ALWAYS_INLINE void add(Num& x, const Num& a, const Num& b) {
     PV_EACH_VECTOR x.v[i] = a.v[i] + b.v[i];
@@ -176,9 +180,18 @@ class Lanes {
     const Mask number = is_number(norm);
     MV o = escaped.v[0] | ~number.v[0];
     for (int i = 1; i < U; ++i) o |= escaped.v[i] | ~number.v[i];
-    bool any = false;
-    for (int j = 0; j < W; ++j) any |= o[j] != 0;
-    return any;
+    return any_lane(o);
+  }
+  // Whether any lane of a mask is set: the halves folded onto each other
+  // in registers.
+  static PV_ALWAYS_INLINE bool any_lane(MV o) {
+    if constexpr (W == 8) o |= __builtin_shufflevector(o, o, 4, 5, 6, 7, 0, 1, 2, 3);
+    if constexpr (W == 8) o |= __builtin_shufflevector(o, o, 2, 3, 0, 1, 6, 7, 4, 5);
+    if constexpr (W == 4) o |= __builtin_shufflevector(o, o, 2, 3, 0, 1);
+    if constexpr (W == 8) o |= __builtin_shufflevector(o, o, 1, 0, 3, 2, 5, 4, 7, 6);
+    if constexpr (W == 4) o |= __builtin_shufflevector(o, o, 1, 0, 3, 2);
+    if constexpr (W == 2) o |= __builtin_shufflevector(o, o, 1, 0);
+    return o[0] != 0;
   }
   // Lanes bit for bit equal: in a lane that raised no flag every value is a
   // number, and there equal bits are equal values of equal sign, the scalar
@@ -187,69 +200,174 @@ class Lanes {
     const double x = a.lane(lane), y = b.lane(lane);
     return std::memcmp(&x, &y, sizeof x) == 0;
   }
+  static void set_lane(Mask& m, int i, std::int64_t v) { m.v[i / W][i % W] = v; }
+
+  // The cycle check's look (lane_look), on U registers at a time.
+  template <class State, std::size_t S>
+  static PV_ALWAYS_INLINE bool look(const State& state, Num (&saved)[S], Mask& left, Mask& window,
+                                    const Mask& busy) {
+    MV any = {};
+    PV_EACH_VECTOR {
+      MV equal = (left.v[i] != 0) & busy.v[i];
+      for (std::size_t k = 0; k < S; ++k) {
+        equal &= __builtin_bit_cast(MV, state[k]->v[i]) == __builtin_bit_cast(MV, saved[k].v[i]);
+      }
+      any |= equal;
+    }
+    if (any_lane(any)) return true;
+    PV_EACH_VECTOR {
+      const MV had = left.v[i] != 0;  // all ones where a checkpoint is compared
+      const MV now = left.v[i] + had;  // one fewer look left there
+      const MV ended = now == 0;
+      window.v[i] += had & ended & ((window.v[i] + 3) >> 2);
+      for (std::size_t k = 0; k < S; ++k) {
+        const MV x = __builtin_bit_cast(MV, state[k]->v[i]), y = __builtin_bit_cast(MV, saved[k].v[i]);
+        saved[k].v[i] = __builtin_bit_cast(V, (ended & x) | (~ended & y));
+      }
+      left.v[i] = (ended & window.v[i]) | (~ended & now);
+    }
+    return false;
+  }
   static constexpr bool fault() { return false; }
 };
 
 #undef PV_EACH_VECTOR
 
-// Passes of kernel k on lanes: up to `passes` passes, each its test and its
-// step, ending early at a pass where a lane escapes or has a norm that is no
-// number; that pass's test is then done and its step not. Returns the passes
-// whose step was taken. The kernel is copied in and out, so that its
-// numbers stay in registers (as run_loop does on the scalar path).
-template <class K, class L>
-PV_ALWAYS_INLINE int lane_passes_body(K& kernel, L& a, int passes, bool& end) {
-  K k = kernel;
-  int p = 0;
-  end = false;
-  for (; p < passes; ++p) {
-    const auto escaped = k.escapes(a);
-    if (L::any_end(escaped, k.squared_norm())) {
-      end = true;
-      break;
-    }
-    k.step(a);
+// The cycle check of every lane, in vector registers: a checkpoint of the
+// state per lane and Brent's schedule per lane (as iterate's: compared with
+// the next `window` looks, then replaced, the window growing by a quarter),
+// looked at every kCycleStride passes of the lanes, counted from whenever
+// each pixel started. busy is all ones in the lanes that hold a pixel.
+template <class L, std::size_t S>
+struct LaneCycles {
+  typename L::Num saved[S] = {};
+  typename L::Mask left = {}, window = {}, busy = {};
+
+  // A lane that takes a new pixel: no checkpoint yet.
+  void start(int lane) {
+    L::set_lane(left, lane, 0);
+    L::set_lane(window, lane, kFirstWindow);
+    L::set_lane(busy, lane, -1);
   }
-  kernel = k;
+  void stop(int lane) { L::set_lane(busy, lane, 0); }
+};
+
+// One look of the cycle check at the state: true, with nothing changed,
+// where a busy lane's state equals its checkpoint bit for bit (the caller
+// ends those lanes and looks again); otherwise every lane's schedule moves
+// on, and the lanes whose window ended (or that had no checkpoint) store
+// their state.
+template <class L, std::size_t S, class State>
+PV_ALWAYS_INLINE bool lane_look(const State& state, LaneCycles<L, S>& c) {
+  return L::look(state, c.saved, c.left, c.window, c.busy);
+}
+
+// How the pixel in a lane ended inside the loop, since the caller last
+// looked.
+enum class LaneEnd : unsigned char { kRunning, kEscaped, kNoNumber, kRepeated };
+
+// The lanes of one run: the kernel on them, the cycle check, and per lane
+// the pixel's start and, once it ended inside the loop, how and at which
+// pass, with the kernel's numbers of the lane at an escape (Snapshot: the
+// kernel in the scalar arithmetic) when the detail needs them. A lane whose
+// pixel ended holds zeros, whose passes raise no flag and never end.
+template <class K, class L, std::size_t S, class Snapshot>
+struct LaneGroup {
+  static constexpr int kN = L::kLanes;
+  K k;
+  LaneCycles<L, S> cycles;
+  std::int64_t start[kN] = {};
+  bool busy[kN] = {};
+  LaneEnd end[kN] = {};
+  std::int64_t pass[kN] = {};
+  Snapshot at[kN];
+  bool snapshots = false;
+  int free = kN;
+
+  // Lane j takes a pixel whose scalar kernel is ks, at pass g of the lanes.
+  void put(int j, Snapshot& ks, std::int64_t g) {
+    k.numbers([&](auto&... y) { ks.numbers([&](auto&... x) { (y.set_lane(j, x), ...); }); });
+    cycles.start(j);
+    start[j] = g;
+    busy[j] = true;
+    end[j] = LaneEnd::kRunning;
+    --free;
+  }
+  // Lane j ends; on kernel kk, the caller's copy of k or k itself.
+  PV_ALWAYS_INLINE void empty(K& kk, int j) {
+    kk.numbers([&](auto&... y) { (y.set_lane(j, 0.0), ...); });
+    cycles.stop(j);
+    busy[j] = false;
+    ++free;
+  }
+  // A pass's test ended some lane (an escape, or a norm that is no number),
+  // at pass g of the lanes, before the step.
+  PV_ALWAYS_INLINE void ended(K& kk, L& a, std::int64_t g) {
+    const auto escaped = a.greater(kk.squared_norm(), kk.escape_bound());
+    const auto number = a.is_number(kk.squared_norm());
+    for (int j = 0; j < kN; ++j) {
+      if (!busy[j] || (!escaped.lane(j) && number.lane(j))) continue;
+      end[j] = escaped.lane(j) ? LaneEnd::kEscaped : LaneEnd::kNoNumber;
+      pass[j] = g - start[j];
+      if (snapshots && end[j] == LaneEnd::kEscaped) {
+        kk.numbers([&](auto&... y) { at[j].numbers([&](auto&... x) { ((x = y.lane(j)), ...); }); });
+      }
+      empty(kk, j);
+    }
+  }
+  // The cycle check found a busy lane whose state equals its checkpoint.
+  PV_ALWAYS_INLINE void repeated(K& kk) {
+    const auto state = kk.state();
+    for (int j = 0; j < kN; ++j) {
+      if (!busy[j] || !cycles.left.lane(j)) continue;
+      bool same = true;
+      for (std::size_t c = 0; c < S; ++c) same = same && L::same(*state[c], cycles.saved[c], j);
+      if (!same) continue;
+      end[j] = LaneEnd::kRepeated;
+      empty(kk, j);
+    }
+  }
+};
+
+// Passes on the lanes of group grp, at pass g of theirs when they begin:
+// up to `passes` passes, each its test and its step, and the cycle check
+// every kCycleStride passes when detect; a lane whose pixel ends is
+// emptied, and the run stops early once `wantFree` lanes are free. Returns
+// the passes run. The kernel is copied in and out, so that its numbers stay
+// in registers (as run_loop does on the scalar path).
+template <class G, class L>
+PV_ALWAYS_INLINE int lane_run_body(G& grp, L& a, std::int64_t g, int passes, bool detect, int wantFree) {
+  auto k = grp.k;
+  int p = 0;
+  while (p < passes && grp.free < wantFree) {
+    const auto escaped = k.escapes(a);
+    if (L::any_end(escaped, k.squared_norm())) grp.ended(k, a, g + p);
+    k.step(a);
+    ++p;
+    if (detect && (g + p) % kCycleStride == 0 && lane_look(k.state(), grp.cycles)) {
+      grp.repeated(k);
+      lane_look(k.state(), grp.cycles);  // the others' schedules move on
+    }
+  }
+  grp.k = k;
   return p;
 }
 
-// The loops of each level: every operation of a pass inlined into one
+// The loop of each level: every operation of a pass inlined into one
 // function compiled for the level's instructions. Only these functions use
 // the wider instructions, so the library runs on any processor of its
 // architecture, and takes them only where lane_level found them.
-template <class K, class L>
-struct LaneLoop {
-  int (*passes)(K&, L&, int, bool&);
-  void (*step)(K&, L&);
-};
-
-template <class K, class L>
-__attribute__((flatten)) int lane_passes_base(K& k, L& a, int passes, bool& end) {
-  return lane_passes_body(k, a, passes, end);
-}
-template <class K, class L>
-__attribute__((flatten)) void lane_step_base(K& k, L& a) {
-  k.step(a);
-}
+#define PV_LANE_LOOP(LEVEL, ATTRIBUTES)                                                       \
+  template <class G, class L>                                                               \
+  ATTRIBUTES int lane_run_##LEVEL(G& grp, L& a, std::int64_t g, int passes, bool detect,      \
+                                  int wantFree) {                                           \
+    return lane_run_body(grp, a, g, passes, detect, wantFree);                              \
+  }
+PV_LANE_LOOP(base, __attribute__((flatten)))
 #if PV_LANE_TARGETS
-template <class K, class L>
-__attribute__((target("avx2"), flatten)) int lane_passes_avx2(K& k, L& a, int passes, bool& end) {
-  return lane_passes_body(k, a, passes, end);
-}
-template <class K, class L>
-__attribute__((target("avx2"), flatten)) void lane_step_avx2(K& k, L& a) {
-  k.step(a);
-}
-template <class K, class L>
-__attribute__((target("avx512f"), flatten)) int lane_passes_avx512(K& k, L& a, int passes,
-                                                                   bool& end) {
-  return lane_passes_body(k, a, passes, end);
-}
-template <class K, class L>
-__attribute__((target("avx512f"), flatten)) void lane_step_avx512(K& k, L& a) {
-  k.step(a);
-}
+PV_LANE_LOOP(avx2, __attribute__((target("avx2"), flatten)))
+PV_LANE_LOOP(avx512, __attribute__((target("avx512f,avx512dq"), flatten)))
 #endif
+#undef PV_LANE_LOOP
 
 }  // namespace pv::rows
