@@ -20,6 +20,7 @@
 // the scalar path (see there).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -294,7 +295,7 @@ struct LaneGroup {
     --free;
   }
   // Lane j ends; on kernel kk, the caller's copy of k or k itself.
-  PV_ALWAYS_INLINE void empty(K& kk, int j) {
+  void empty(K& kk, int j) {
     kk.numbers([&](auto&... y) { (y.set_lane(j, 0.0), ...); });
     cycles.stop(j);
     busy[j] = false;
@@ -302,7 +303,7 @@ struct LaneGroup {
   }
   // A pass's test ended some lane (an escape, or a norm that is no number),
   // at pass g of the lanes, before the step.
-  PV_ALWAYS_INLINE void ended(K& kk, L& a, std::int64_t g) {
+  void ended(K& kk, L& a, std::int64_t g) {
     const auto escaped = a.greater(kk.squared_norm(), kk.escape_bound());
     const auto number = a.is_number(kk.squared_norm());
     for (int j = 0; j < kN; ++j) {
@@ -316,7 +317,7 @@ struct LaneGroup {
     }
   }
   // The cycle check found a busy lane whose state equals its checkpoint.
-  PV_ALWAYS_INLINE void repeated(K& kk) {
+  void repeated(K& kk) {
     const auto state = kk.state();
     for (int j = 0; j < kN; ++j) {
       if (!busy[j] || !cycles.left.lane(j)) continue;
@@ -336,15 +337,25 @@ struct LaneGroup {
 // the passes run. The kernel is copied in and out, so that its numbers stay
 // in registers (as run_loop does on the scalar path).
 template <class G, class L>
-PV_ALWAYS_INLINE int lane_run_body(G& grp, L& a, std::int64_t g, int passes, bool detect, int wantFree) {
+inline int lane_run_body(G& grp, L& a, std::int64_t g, int passes, bool detect, int wantFree) {
   auto k = grp.k;
   int p = 0;
   while (p < passes && grp.free < wantFree) {
-    const auto escaped = k.escapes(a);
-    if (L::any_end(escaped, k.squared_norm())) grp.ended(k, a, g + p);
-    k.step(a);
-    ++p;
-    if (detect && (g + p) % kCycleStride == 0 && lane_look(k.state(), grp.cycles)) {
+    // The passes up to the next look of the cycle check, in a loop of their
+    // own, left only where a lane ends.
+    const int look = detect ? static_cast<int>(kCycleStride - (g + p) % kCycleStride) : passes;
+    const int last = std::min(passes, p + look);
+    for (; p < last; ++p) {
+      const auto escaped = k.escapes(a);
+      if (__builtin_expect(L::any_end(escaped, k.squared_norm()), 0)) break;
+      k.step(a);
+    }
+    if (p < last) {
+      grp.ended(k, a, g + p);
+      k.step(a);
+      ++p;
+    }
+    if (detect && (g + p) % kCycleStride == 0 && __builtin_expect(lane_look(k.state(), grp.cycles), 0)) {
       grp.repeated(k);
       lane_look(k.state(), grp.cycles);  // the others' schedules move on
     }
