@@ -68,14 +68,18 @@ inline bool lane_level_supported(LaneLevel level) {
   }
 }
 
-// The widest level this processor has; the environment variable PV_LANES
-// (scalar, sse2, avx2, avx512 or neon) forces one, for tests and
-// benchmarks. A forced level the processor lacks gives the widest it has
-// below it; any other value is ignored. Read when a job opens.
+// The fastest level this processor has: AVX2, else NEON, else SSE2. AVX-512
+// runs only where forced: GCC 12 compiles the comparisons of its eight-lane
+// registers one lane at a time, which makes it slower than AVX2 (see
+// docs/BENCHMARKS.md). The environment variable PV_LANES (scalar, sse2,
+// avx2, avx512 or neon) forces a level, for tests and benchmarks; a forced
+// level the processor lacks gives the next one below it in the order avx512,
+// avx2, neon, sse2, scalar, and any other value is ignored. Read when a job
+// opens.
 inline LaneLevel lane_level() {
   static constexpr LaneLevel kOrder[] = {LaneLevel::kAvx512, LaneLevel::kAvx2, LaneLevel::kNeon,
                                          LaneLevel::kSse2, LaneLevel::kScalar};
-  std::size_t from = 0;
+  std::size_t from = 1;
   if (const char* forced = std::getenv("PV_LANES"); forced != nullptr) {
     for (std::size_t i = 0; i < std::size(kOrder); ++i) {
       if (std::strcmp(forced, lane_level_name(kOrder[i])) == 0) from = i;

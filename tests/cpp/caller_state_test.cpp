@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -245,12 +246,19 @@ TEST(CallerState, NeitherChangesACountNorIsChanged) {
 // The row engine the same way, each call a job of one pixel whose column and
 // row strings are the call's first two (z0 and z1): its count and its escape
 // detail, bit for bit, are those of the default state, and the caller's
-// words come back exactly.
+// words come back exactly. With the derivative the pixel runs one at a time;
+// without it, at 53 bits, in vector lanes, at every level this processor
+// has, each forced in turn.
 TEST(CallerState, TheRowEngineNeitherChangesACountOrADetailNorIsChanged) {
   const BoundFixture bound = bound_between_modes();
   const std::vector<CallerState> states = caller_states();
   struct Precision { int bits; Count cap; };
   const Precision precisions[] = {{53, 3000}, {64, 3000}, {128, 1000}, {1100, 150}};
+  std::vector<const char*> levels = {nullptr};
+  for (rows::LaneLevel l : {rows::LaneLevel::kSse2, rows::LaneLevel::kAvx2,
+                            rows::LaneLevel::kAvx512, rows::LaneLevel::kNeon}) {
+    if (rows::lane_level_supported(l)) levels.push_back(rows::lane_level_name(l));
+  }
   const std::int32_t zero = 0;
   for (const KernelEntry& k : kKernels) {
     for (const Precision& prec : precisions) {
@@ -261,24 +269,32 @@ TEST(CallerState, TheRowEngineNeitherChangesACountOrADetailNorIsChanged) {
         for (const std::string& s : text) ptrs.push_back(s.c_str());
         const Count expected =
             test::captured([&] { return k.run_mpfr(ptrs.data(), prec.cap, prec.bits); }).first;
-        std::string error;
-        const auto job = rows::open(k.tag, request, &error);
-        ASSERT_TRUE(job) << error;
-        double want[kDetailStride];
-        Count count = 0;
-        job->run(&zero, &zero, 1, prec.cap, &count, want, pv::kDetailDerivative);
-        for (const CallerState& state : states) {
-          double got[kDetailStride];
-          state.words.load();
-          const FpWords before = FpWords::now();
-          job->run(&zero, &zero, 1, prec.cap, &count, got, pv::kDetailDerivative);
-          const FpWords after = FpWords::now();
-          std::fesetenv(FE_DFL_ENV);
-          const std::string where = std::string(k.tag) + " " + std::to_string(prec.bits) +
-                                    " bits, " + state.name + ", " + text[0] + " " + text[1];
-          EXPECT_EQ(count, expected) << where;
-          EXPECT_EQ(std::memcmp(got, want, sizeof got), 0) << where << ": the detail";
-          EXPECT_TRUE(before == after) << where << ": " << before.text() << " / " << after.text();
+        for (const char* level : levels) {
+          if (level != nullptr) ::setenv("PV_LANES", level, 1);
+          std::string error;
+          const auto job = rows::open(k.tag, request, &error);
+          ::unsetenv("PV_LANES");
+          ASSERT_TRUE(job) << error;
+          for (const unsigned what : {pv::kDetailDerivative, 0u}) {
+            double want[kDetailStride];
+            Count count = 0;
+            job->run(&zero, &zero, 1, prec.cap, &count, want, what);
+            for (const CallerState& state : states) {
+              double got[kDetailStride];
+              state.words.load();
+              const FpWords before = FpWords::now();
+              job->run(&zero, &zero, 1, prec.cap, &count, got, what);
+              const FpWords after = FpWords::now();
+              std::fesetenv(FE_DFL_ENV);
+              const std::string where = std::string(k.tag) + " " + std::to_string(prec.bits) +
+                                        " bits, " + state.name + ", " + text[0] + " " + text[1] +
+                                        ", lanes " + rows::lane_level_name(job->lanes()) +
+                                        ", detail " + std::to_string(what);
+              EXPECT_EQ(count, expected) << where;
+              EXPECT_EQ(std::memcmp(got, want, sizeof got), 0) << where << ": the detail";
+              EXPECT_TRUE(before == after) << where << ": " << before.text() << " / " << after.text();
+            }
+          }
         }
       }
     }

@@ -177,5 +177,37 @@ TEST(Lanes, TheGridHoldsEveryKindOfPixel) {
   EXPECT_EQ(plain.counts[at("1e-170")], 3000);
 }
 
+// The level a job takes: the fastest this processor has by default; one
+// forced by PV_LANES where the processor has it, the next below it where
+// not; an unknown name ignored.
+TEST(Lanes, TheLevelIsTheFastestUnlessForced) {
+  const auto with = [](const char* forced) {
+    if (forced != nullptr) ::setenv("PV_LANES", forced, 1);
+    const LaneLevel l = rows::lane_level();
+    ::unsetenv("PV_LANES");
+    return l;
+  };
+  const LaneLevel fastest = rows::lane_level_supported(LaneLevel::kAvx2)   ? LaneLevel::kAvx2
+                            : rows::lane_level_supported(LaneLevel::kNeon) ? LaneLevel::kNeon
+                            : rows::lane_level_supported(LaneLevel::kSse2) ? LaneLevel::kSse2
+                                                                           : LaneLevel::kScalar;
+  EXPECT_EQ(with(nullptr), fastest);
+  EXPECT_EQ(with("no such level"), fastest);
+  EXPECT_EQ(with("scalar"), LaneLevel::kScalar);
+  for (LaneLevel l : {LaneLevel::kSse2, LaneLevel::kAvx2, LaneLevel::kAvx512, LaneLevel::kNeon}) {
+    const LaneLevel got = with(rows::lane_level_name(l));
+    if (rows::lane_level_supported(l)) {
+      EXPECT_EQ(got, l);
+    } else {
+      EXPECT_NE(got, l);
+      EXPECT_TRUE(rows::lane_level_supported(got));
+    }
+  }
+  // Only 53-bit jobs have lanes.
+  rows::JobRequest r = request(kKernels[0], Plane{"c plane", true});
+  r.precisionBits = 64;
+  EXPECT_EQ(open_at(fastest, kKernels[0], r)->lanes(), LaneLevel::kScalar);
+}
+
 }  // namespace
 }  // namespace pv
