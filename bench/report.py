@@ -11,6 +11,7 @@ from collections import defaultdict
 
 import report_colouring
 import report_raise
+import report_lanes
 import report_engine
 import report_fixed_width
 import report_java_double
@@ -558,6 +559,7 @@ def main():
     engine_summary = report_engine.section(res, w, table)
     colouring_summary = report_colouring.section(res, w, table)
     raise_summary = report_raise.section(res, w, table)
+    lanes_summary = report_lanes.section(res, w, table)
 
     w("## Summary\n")
     w("Each goal, whether this run meets it, and the numbers.\n")
@@ -649,6 +651,10 @@ def main():
     if raise_summary:
         w("\nThe automatic cap:\n")
         for line in raise_summary:
+            w(line)
+    if lanes_summary:
+        w("\nVector lanes:\n")
+        for line in lanes_summary:
             w(line)
     if fixed_width_summary:
         w("\nFixed-width arithmetic:\n")
