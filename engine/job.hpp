@@ -2,7 +2,9 @@
 // JVM. A job is one kernel, the string of every parameter that stays fixed,
 // the strings of the columns' and the rows' coordinates, which parameter
 // each of them sets, and the precision. Each string is parsed once per job,
-// and every pixel then runs the kernel's own call with its inputs copied in.
+// and every pixel then runs the kernel's own call with its inputs copied in;
+// at 53 bits several pixels at once, in vector lanes (lane_pixels, which
+// gives the argument that the counts are this one-pixel path's).
 //
 // Why every count is the count of the kernel's library for the same strings
 // (frame/frame.hpp, run). A pixel's library call parses its strings and
