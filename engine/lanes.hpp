@@ -305,10 +305,10 @@ struct LaneGroup {
     busy[j] = false;
     ++free;
   }
-  // A pass's test ended some lane (an escape, or a norm that is no number),
-  // at pass g of the lanes, before the step.
-  void ended(K& kk, L& a, std::int64_t g) {
-    const auto escaped = a.greater(kk.squared_norm(), kk.escape_bound());
+  // A pass's test ended some lane (escaped, the kernel's test, or a norm
+  // that is no number), at pass g of the lanes, before the step.
+  template <class Mask>
+  void ended(K& kk, L& a, const Mask& escaped, std::int64_t g) {
     const auto number = a.is_number(kk.squared_norm());
     for (int j = 0; j < kN; ++j) {
       if (!busy[j] || (!escaped.lane(j) && number.lane(j))) continue;
@@ -349,13 +349,17 @@ inline int lane_run_body(G& grp, L& a, std::int64_t g, int passes, bool detect, 
     // own, left only where a lane ends.
     const int look = detect ? static_cast<int>(kCycleStride - (g + p) % kCycleStride) : passes;
     const int last = std::min(passes, p + look);
+    decltype(k.escapes(a)) ends{};
     for (; p < last; ++p) {
       const auto escaped = k.escapes(a);
-      if (__builtin_expect(L::any_end(escaped, k.squared_norm()), 0)) break;
+      if (__builtin_expect(L::any_end(escaped, k.squared_norm()), 0)) {
+        ends = escaped;
+        break;
+      }
       k.step(a);
     }
     if (p < last) {
-      grp.ended(k, a, g + p);
+      grp.ended(k, a, ends, g + p);
       k.step(a);
       ++p;
     }
