@@ -129,6 +129,20 @@ class MaybeDetail {
   EscapeDetail<K> d_;
 };
 
+// A call's numbers up to its loop, as compute_with makes them: the
+// constants, the inputs from load, the setup and the observer's start; false,
+// after the constants, where load does not take the inputs. (compute_with
+// keeps its own copy of these lines, so that the ten libraries' code stays
+// as it is.)
+template <class K, class A, class Load, class O>
+inline bool prepare(K& k, A& a, const Load& load, O& o) {
+  for (const Constant<A>& c : k.constants()) a.set(*c.x, c.value);
+  if (!load(a, k.inputs())) return false;
+  k.setup(a);
+  o.start(k, a);
+  return true;
+}
+
 // One pixel's call kept between runs at rising caps: the arithmetic, the
 // kernel's numbers, the cycle check's checkpoint and schedule, and the
 // observer, as the loop left them at the cap (iterate_from). It lives on
@@ -164,13 +178,8 @@ class KeptCall {
     end = LoopEnd::kNeverEscapes;
     Count count = maxIterations;
     try {
-      for (const Constant<A>& c : k_.constants()) a_.set(*c.x, c.value);
-      const bool taken = load(a_, k_.inputs());
-      if (taken) {
-        k_.setup(a_);
-        o_.start(k_, a_);
-        if (a_.is_number(k_.escape_bound())) end = loop(maxIterations, count);
-      }
+      const bool taken = prepare(k_, a_, load, o_);
+      if (taken && a_.is_number(k_.escape_bound())) end = loop(maxIterations, count);
       if (!taken || a_.fault()) return std::nullopt;
     } catch (const std::runtime_error& e) {
       end = LoopEnd::kEscaped;
@@ -587,11 +596,8 @@ class KernelJob final : public Job {
           Scalar a(precision_);
           KS ks;
           ks.numbers([&](auto&... x) { a.init(x...); });
-          for (const Constant<Scalar>& c : ks.constants()) a.set(*c.x, c.value);
-          Copy<decltype(fast_)>{fast_, at}(a, ks.inputs());
           MaybeDetail<K> o(detail != nullptr, cPlane_, what);
-          ks.setup(a);
-          o.start(ks, a);
+          prepare(ks, a, Copy<decltype(fast_)>{fast_, at}, o);
           if (a.fault()) {
             FpState::clear(false);
             scalar.push_back(i);
