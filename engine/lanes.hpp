@@ -275,7 +275,9 @@ enum class LaneEnd : unsigned char { kRunning, kEscaped, kNoNumber, kRepeated };
 // the pixel's start and, once it ended inside the loop, how and at which
 // pass, with the kernel's numbers of the lane at an escape (Snapshot: the
 // kernel in the scalar arithmetic) when the detail needs them. A lane whose
-// pixel ended holds zeros, whose passes raise no flag and never end.
+// pixel ended holds zeros: a pass and a step are adds, subtracts and
+// multiplies, which on zeros give zeros and raise no flag, and a norm of 0
+// never exceeds a bound of 0, so such a lane never ends.
 template <class K, class L, std::size_t S, class Snapshot>
 struct LaneGroup {
   static constexpr int kN = L::kLanes;
