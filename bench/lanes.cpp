@@ -95,7 +95,8 @@ std::vector<Timing> time_levels(const Case& c, const std::vector<LaneLevel>& lev
                      c.detail ? gotDetail.data() + at * pv::kDetailStride : nullptr, 0);
       }
       out[l].seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-      if (got != want || std::memcmp(gotDetail.data(), wantDetail.data(), gotDetail.size() * sizeof(double)) != 0) {
+      if (got != want || (c.detail && std::memcmp(gotDetail.data(), wantDetail.data(),
+                                                  gotDetail.size() * sizeof(double)) != 0)) {
         out[l].same = false;
       }
     }

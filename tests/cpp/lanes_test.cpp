@@ -122,7 +122,9 @@ TEST(Lanes, EveryCountAndDetailIsTheScalarPathsAtEveryLevel) {
             const Result want = run(*scalar, rs, cs, cap, what);
             const Result got = run(*job, rs, cs, cap, what);
             ASSERT_EQ(got.counts, want.counts) << where;
-            ASSERT_EQ(std::memcmp(got.detail.data(), want.detail.data(), got.detail.size() * sizeof(double)), 0)
+            ASSERT_EQ(got.detail.size(), want.detail.size()) << where;
+            ASSERT_TRUE(got.detail.empty() ||
+                        std::memcmp(got.detail.data(), want.detail.data(), got.detail.size() * sizeof(double)) == 0)
                 << where << ": the detail";
             const Result back = run(*job, rsBack, csBack, cap, what);
             for (std::size_t i = 0; i < rs.size(); ++i) {
