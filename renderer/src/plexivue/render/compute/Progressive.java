@@ -2,6 +2,7 @@ package plexivue.render.compute;
 
 import java.util.Arrays;
 import java.util.concurrent.LinkedBlockingQueue;
+import java.util.concurrent.RejectedExecutionException;
 import java.util.concurrent.ThreadFactory;
 import java.util.concurrent.ThreadPoolExecutor;
 import java.util.concurrent.TimeUnit;
@@ -258,6 +259,14 @@ public final class Progressive implements AutoCloseable {
       AtomicInteger left = new AtomicInteger(anchors);
       for (int a = 0; a < anchors; a++) {
         int row = a * stride;
+        if (!queue(row, stride, index, left)) return;
+      }
+    }
+
+    // Queues one row of a pass; false when the pool no longer takes work: closing shut it
+    // down after this frame's last check that it is current, and the frame is abandoned.
+    private boolean queue(int row, int stride, int index, AtomicInteger left) {
+      try {
         pool.execute(() -> {
           if (!current() || !hold()) return;
           try {
@@ -279,6 +288,10 @@ public final class Progressive implements AutoCloseable {
             release();
           }
         });
+        return true;
+      } catch (RejectedExecutionException e) {
+        if (!pool.isShutdown()) throw e;
+        return false;
       }
     }
 

@@ -188,6 +188,28 @@ class ProgressiveTest {
     }
   }
 
+  @Test
+  void closingWhilePassesRunLeavesNoWorkerWithAnException() throws Exception {
+    Options o = Options.parse(new String[] {"--size", "120x90", "--iterations", "200"});
+    List<Throwable> uncaught = java.util.Collections.synchronizedList(new ArrayList<>());
+    Thread.UncaughtExceptionHandler before = Thread.getDefaultUncaughtExceptionHandler();
+    Thread.setDefaultUncaughtExceptionHandler((t, e) -> uncaught.add(e));
+    try {
+      // Closed at moments spread over the passes: one of them lands between a worker's last
+      // look at its frame and its queueing of the next pass.
+      for (int i = 0; i < 200; i++) {
+        try (Progressive progressive = new Progressive(3)) {
+          progressive.start(o.job, paint(o), f -> {});
+          TimeUnit.MICROSECONDS.sleep(50L * (i % 40));
+        }
+      }
+      Thread.sleep(200);
+    } finally {
+      Thread.setDefaultUncaughtExceptionHandler(before);
+    }
+    assertEquals(List.of(), uncaught);
+  }
+
   // ---- helpers ----
 
   /** A frame once finished; it calls back only when started last, so this waits for it. */
