@@ -9,7 +9,7 @@
 // Why every count is the count of the kernel's library for the same strings
 // (frame/frame.hpp, run). A pixel's library call parses its strings and
 // runs compute on them, in the hardware arithmetic at 53 and 64 bits, in
-// the fixed-width one from 65 to 1024 bits, and redoes in MPFR any call
+// the fixed-width one from 65 to 4096 bits, and redoes in MPFR any call
 // those decline. Here the same compute runs (compute_with, the same
 // instantiation of the same kernel code), with one difference: its inputs
 // are copied from values parsed when the job was opened, by the same

@@ -1,5 +1,5 @@
 // The fixed-width arithmetic (frame/fixed_width.hpp) as an arithmetic of the
-// kernels (frame/arithmetic.hpp), for precisions of 65 to 1024 bits.
+// kernels (frame/arithmetic.hpp), for precisions of 65 to 4096 bits.
 //
 // The pass and step operations (add, sub, mul, sqr, twice, the comparison and
 // the exchange) are the inline fixed-width ones. Everything a call does once
@@ -20,7 +20,7 @@
 #include "frame/arithmetic.hpp"
 #include "frame/fixed_width.hpp"
 
-// The fixed-width path for precisions of 65 to 1024 bits; the build can turn
+// The fixed-width path for precisions of 65 to 4096 bits; the build can turn
 // it off.
 #ifndef PV_FIXED_WIDTH
 #define PV_FIXED_WIDTH 1
@@ -38,9 +38,14 @@ class FixedWidth {
   using CRef = const Num&;
   static constexpr bool kExact = false;
 
-  // True for the precisions this arithmetic takes with N limbs.
+  // True for the precisions this arithmetic takes with N limbs (N = 0: with
+  // any count past the typed ones).
   static constexpr bool takes(mpfr_prec_t precision) {
-    return precision > 64 * (N - 1) && precision <= 64 * N && precision >= fw::kMinPrecision;
+    if constexpr (N == fw::kRuntimeLimbs) {
+      return precision > 64 * fw::kMaxTypedLimbs && precision <= fw::kMaxPrecision;
+    } else {
+      return precision > 64 * (N - 1) && precision <= 64 * N && precision >= fw::kMinPrecision;
+    }
   }
 
   // The scratch numbers share one block, as every call's numbers do in MPFR.
@@ -80,9 +85,10 @@ class FixedWidth {
       fw::Arith<N>::to_mpfr(x_, a);
       return Mpfr::get_d(x_);
     }
-    const fw::Limb top = a.m[N - 1];
+    constexpr int L = Num::kLimbs;  // with N = 0, the zeros below the significand too
+    const fw::Limb top = a.m[L - 1];
     bool sticky = false;
-    for (int i = 0; i < N - 1; ++i) sticky = sticky || a.m[i] != 0;
+    for (int i = 0; i < L - 1; ++i) sticky = sticky || a.m[i] != 0;
     std::uint64_t q = top >> 11;
     const std::uint64_t below = top & 0x7ff;
     if (below > 0x400 || (below == 0x400 && (sticky || (q & 1) != 0))) ++q;

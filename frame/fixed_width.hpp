@@ -1,5 +1,8 @@
-// Fixed-width binary floating point of 65 to 1024 bits in two to sixteen
-// 64-bit limbs, inline, with MPFR's results to the last bit.
+// Fixed-width binary floating point of 65 to 4096 bits in two to sixty-four
+// 64-bit limbs, inline, with MPFR's results to the last bit. Two to sixteen
+// limbs have a type each (Number<N>, Arith<N>), with every loop unrolled;
+// seventeen to sixty-four share one (Number<0>, Arith<0>) whose limb count
+// is a run-time value (see there).
 //
 // A number has a sign, an exponent e and a significand of exactly p bits
 // (the working precision): its value is 0.m × 2^e with the top bit of m set,
@@ -23,6 +26,7 @@
 // and the sticky bit decide the rounding as the exact value would.
 #pragma once
 
+#include <gmp.h>
 #include <mpfr.h>
 
 #include <cstdint>
@@ -52,26 +56,32 @@ using Limb = std::uint64_t;
 __extension__ using Wide = unsigned __int128;
 
 // The number of limbs for a precision: ceil(p / 64), from 2 for 65..128 bits
-// to 16 for 961..1024.
-inline constexpr int kMinLimbs = 2, kMaxLimbs = 16;
+// to 64 for 4033..4096. Up to kMaxTypedLimbs each count has its own type;
+// above, kRuntimeLimbs (0) stands for the one type of every larger count.
+inline constexpr int kMinLimbs = 2, kMaxTypedLimbs = 16, kMaxLimbs = 64;
+inline constexpr int kRuntimeLimbs = 0;
 inline constexpr mpfr_prec_t kMinPrecision = 65;
 inline constexpr mpfr_prec_t kMaxPrecision = 64 * kMaxLimbs;
 constexpr int limbs_for(mpfr_prec_t p) { return static_cast<int>((p + 63) / 64); }
 
-// f(std::integral_constant<int, N>) for the limb count N of a precision in
-// [kMinPrecision, kMaxPrecision]: the one place a run-time precision becomes
-// a compile-time limb count.
+// f(std::integral_constant<int, N>) for the type's limb count N of a
+// precision in [kMinPrecision, kMaxPrecision]: the count itself up to
+// kMaxTypedLimbs, kRuntimeLimbs above. The one place a run-time precision
+// becomes a type.
 template <int N = kMinLimbs, class F>
 decltype(auto) with_limbs(mpfr_prec_t p, F&& f) {
-  if constexpr (N < kMaxLimbs) {
+  if constexpr (N <= kMaxTypedLimbs) {
     if (limbs_for(p) != N) return with_limbs<N + 1>(p, static_cast<F&&>(f));
+    return f(std::integral_constant<int, N>{});
+  } else {
+    return f(std::integral_constant<int, kRuntimeLimbs>{});
   }
-  return f(std::integral_constant<int, N>{});
 }
 
 template <int N>
 struct Number {
-  static_assert(N >= kMinLimbs && N <= kMaxLimbs, "two to sixteen limbs");
+  static_assert(N >= kMinLimbs && N <= kMaxTypedLimbs, "two to sixteen limbs");
+  static constexpr int kLimbs = N;
   Limb m[N];       // significand, m[N - 1] most significant
   std::int64_t e;  // exponent; 0 for zero
   bool neg;
@@ -752,6 +762,612 @@ class Arith {
     const int q = N - top;
     if (q == 0 && z == 0) return;
     for (int i = N; i >= 0; --i) {
+      const int k = i - q;
+      Limb v = 0;
+      if (k >= 0) {
+        v = W[k] << z;
+        if (z != 0 && k >= 1) v |= W[k - 1] >> (64 - z);
+      }
+      W[i] = v;
+    }
+    e -= 64 * q + z;
+  }
+};
+
+// Seventeen to sixty-four limbs in one type. A product of N limbs costs
+// ~N² limb products, far more than the loops' bookkeeping, so the limb count
+// n is a run-time value here: one instance of each kernel for every count,
+// where one per count would multiply the build by four for no measurable
+// gain. The significand sits at the top of room for kMaxLimbs limbs,
+// m[kMaxLimbs − n..kMaxLimbs − 1], and the limbs below it are zero: a number
+// is zero when its top limb is, compares bit for bit over the whole array,
+// and converts to MPFR as 0.m × 2^e with all 64·kMaxLimbs bits, whatever n.
+// Numbers start as +0; the arithmetic writes only the n limbs of a result,
+// so the zeros below stay, as long as one arithmetic's numbers are not mixed
+// with another's of different limb count.
+template <>
+struct Number<kRuntimeLimbs> {
+  static constexpr int kLimbs = kMaxLimbs;
+  Limb m[kLimbs] = {};
+  std::int64_t e = 0;
+  bool neg = false;
+
+  bool zero() const { return m[kLimbs - 1] == 0; }
+  bool same(const Number& o) const {
+    for (int i = kLimbs - 1; i >= 0; --i) {
+      if (m[i] != o.m[i]) return false;
+    }
+    return e == o.e && neg == o.neg;
+  }
+};
+
+// The arithmetic of Number<0> for n = 17..64 limbs: the same representation,
+// rounding and faults as Arith<N>, and the same window arguments (see the
+// file's head and Arith<N>), in loops bounded by n. Every operation is out
+// of line; a kernel's step is a sequence of calls.
+//
+// Products: GMP's mpn functions form them (they beat the columns of Arith<N>
+// at every count here: at 17 limbs mpn_mul_n takes 1,850 instructions and
+// mpn_sqr 1,160 against 2,270 for the high columns alone). From
+// kShortMulLimbs and kShortSqrLimbs on, the product is first formed short
+// (short_product), then in full only where the short one cannot decide the
+// rounding.
+template <>
+class Arith<kRuntimeLimbs> {
+ public:
+  using Num = Number<kRuntimeLimbs>;
+  static constexpr int kRoom = kMaxLimbs;
+  // Below these counts the full product costs less than the short one and
+  // the second rounding that checks it.
+  static constexpr int kShortMulLimbs = 20, kShortSqrLimbs = 24;
+
+  explicit Arith(mpfr_prec_t precision)
+      : n_(limbs_for(precision)),
+        sh_(static_cast<int>(64 * n_ - precision)),
+        ulp_(Limb{1} << sh_),
+        halfHigh_(sh_ == 0 ? 0 : (Limb{1} << (sh_ - 1)) - 1),
+        halfLow_(sh_ == 0 ? (Limb{1} << 63) - 1 : ~Limb{0}),
+        keep_(~(ulp_ - 1)),
+        emin_(mpfr_get_emin()),
+        span_(static_cast<std::uint64_t>(mpfr_get_emax()) - static_cast<std::uint64_t>(emin_)) {}
+
+  int limbs() const { return n_; }
+  mpfr_prec_t precision() const { return 64 * n_ - sh_; }
+  bool fault() const { return fault_; }
+  void clear_fault() { fault_ = false; }
+
+  void from_mpfr(Num& x, mpfr_srcptr v) {
+    x.neg = mpfr_signbit(v) != 0;
+    x.e = 0;
+    for (Limb& l : x.m) l = 0;
+    if (mpfr_zero_p(v)) return;
+    if (!mpfr_regular_p(v) || mpfr_get_prec(v) != precision()) {
+      fault_ = true;
+      return;
+    }
+    const auto* d = static_cast<const Limb*>(mpfr_custom_get_significand(v));
+    for (int i = 0; i < n_; ++i) x.m[kRoom - n_ + i] = d[i];
+    x.e = mpfr_get_exp(v);
+  }
+  static void to_mpfr(mpfr_ptr v, const Num& x) {
+    if (x.zero()) {
+      mpfr_set_zero(v, x.neg ? -1 : 1);
+      return;
+    }
+    mpz_t z;
+    mpz_roinit_n(z, x.m, x.neg ? -kRoom : kRoom);
+    mpfr_set_z_2exp(v, z, x.e - 64 * kRoom, MPFR_RNDN);
+  }
+
+  __attribute__((noinline)) void add(Num& r, const Num& a, const Num& b) { sum(r, a, b, b.neg); }
+  __attribute__((noinline)) void sub(Num& r, const Num& a, const Num& b) { sum(r, a, b, !b.neg); }
+  __attribute__((noinline)) void mul(Num& r, const Num& a, const Num& b) {
+    const bool neg = a.neg != b.neg;
+    if (__builtin_expect(a.zero() || b.zero(), 0)) {
+      set_zero(r, neg);
+      return;
+    }
+    const Limb* x = top(a);
+    const Limb* y = top(b);
+    Limb P[2 * kRoom];
+    if (__builtin_expect(x[n_ - 2] == 0 || y[n_ - 2] == 0, 0)) {
+      if (by_short_operand(P, x, y)) {
+        finish_product(r, P, a.e + b.e, neg);
+        return;
+      }
+    }
+    if (n_ >= kShortMulLimbs) {
+      short_product(P, x, y, n_);
+      if (__builtin_expect(decided(r, P, a.e + b.e, neg), 1)) return;
+    }
+    mpn_mul_n(P, x, y, n_);
+    finish_product(r, P, a.e + b.e, neg);
+  }
+  __attribute__((noinline)) void sqr(Num& r, const Num& a) {
+    if (__builtin_expect(a.zero(), 0)) {
+      set_zero(r, false);
+      return;
+    }
+    const Limb* x = top(a);
+    Limb P[2 * kRoom];
+    if (n_ >= kShortSqrLimbs) {
+      short_square(P, x, n_);
+      if (__builtin_expect(decided(r, P, 2 * a.e, false), 1)) return;
+    }
+    mpn_sqr(P, x, n_);
+    finish_product(r, P, 2 * a.e, false);
+  }
+  void twice(Num& r, const Num& a) { scale(r, a, 1); }
+  void half(Num& r, const Num& a) { scale(r, a, -1); }
+
+  static bool greater(const Num& a, const Num& b) {
+    const bool az = a.zero(), bz = b.zero();
+    if (az || bz) {
+      if (az && bz) return false;
+      return az ? b.neg : !a.neg;
+    }
+    if (a.neg != b.neg) return b.neg;
+    return a.neg ? compare_magnitude(b, a) > 0 : compare_magnitude(a, b) > 0;
+  }
+
+  // P[0, 2n) ← T, the sum of a set of the limb products a[i]·b[j]·2^(64(i+j))
+  // of a·b that holds every one with i + j ≥ n − 2 (a column at least n − 2);
+  // a and b of n limbs. So T ≤ P = a·b, and P − T is at most the sum of all
+  // the products of columns k < n − 2: column k holds k + 1 products below
+  // 2^(128 + 64k), so P − T < Σ_{k<n−2} (k + 1)·2^(64(k+2)) < 2n·2^(64(n−1))
+  // = δ, as in Arith<N>::high_product.
+  //
+  // Split a = a1·2^(64l) + a0 and b alike, a1 and b1 of k = n − l limbs,
+  // 2l ≤ n − 2. The product of the top halves a1·b1 is exact (mpn_mul_n,
+  // Karatsuba and above): it holds every product with both indices ≥ l. Of
+  // the products with i < l ≤ j, those with i + j ≥ n − 2 have j ≥ n − 2 −
+  // i ≥ k − 1: either j ≥ k, the short product, by recursion, of the top l
+  // limbs of b and the l limbs of a0 (its columns from l − 2 on are the
+  // columns from n − 2 on here), or j = k − 1 and i = l − 1, one limb
+  // product. The same with a and b exchanged. The products with both
+  // indices < l lie in columns ≤ 2l − 2 < n − 2 and are left out.
+  static void short_product(Limb* P, const Limb* a, const Limb* b, int n) {
+    const int l = n < kSplitLimbs ? 0 : (3 * n) / 8;
+    if (l == 0) {
+      // High columns by rows: row i adds a[i]·b[j] for j ≥ n − 2 − i; its
+      // last limb is untouched by the rows before.
+      for (int i = 0; i < 2 * n; ++i) P[i] = 0;
+      for (int i = 0; i < n; ++i) {
+        const int j0 = i >= n - 2 ? 0 : n - 2 - i;
+        P[i + n] = mpn_addmul_1(P + i + j0, b + j0, n - j0, a[i]);
+      }
+      return;
+    }
+    const int k = n - l;
+    for (int i = 0; i < 2 * l; ++i) P[i] = 0;
+    mpn_mul_n(P + 2 * l, a + l, b + l, k);
+    Limb S[2 * kRoom];
+    short_product(S, b + k, a, l);
+    add_at(P, n, S, k, 2 * l);
+    short_product(S, a + k, b, l);
+    add_at(P, n, S, k, 2 * l);
+    add_limb_product(P, n, a[l - 1], b[k - 1], n - 2);
+    add_limb_product(P, n, b[l - 1], a[k - 1], n - 2);
+  }
+  // The same for a²: a1² exact (mpn_sqr), twice the short product of a's
+  // top l limbs and a0, and twice the one limb product a[l − 1]·a[k − 1].
+  // The products a[i]·a[j] and a[j]·a[i] are both counted, so the set and
+  // the bound are those of short_product. Without a split, the cross
+  // products a[i]·a[j], i < j, of the high columns by rows, doubled, and the
+  // squares a[i]² of columns 2i ≥ n − 3.
+  static void short_square(Limb* P, const Limb* a, int n) {
+    const int l = n < kSplitLimbs ? 0 : (2 * n) / 5;
+    if (l == 0) {
+      for (int i = 0; i < 2 * n; ++i) P[i] = 0;
+      for (int i = 0; i < n - 1; ++i) {
+        const int j0 = i + 1 > n - 2 - i ? i + 1 : n - 2 - i;
+        P[i + n] = mpn_addmul_1(P + i + j0, a + j0, n - j0, a[i]);
+      }
+      mpn_lshift(P, P, 2 * n, 1);  // below 2^(128n − 1): nothing shifts out
+      const int i0 = (n - 3 + 1) / 2;
+      Limb D[2 * kRoom];
+      for (int i = i0; i < n; ++i) mul_limbs(a[i], a[i], D[2 * (i - i0)], D[2 * (i - i0) + 1]);
+      mpn_add_n(P + 2 * i0, P + 2 * i0, D, 2 * (n - i0));
+      return;
+    }
+    const int k = n - l;
+    for (int i = 0; i < 2 * l; ++i) P[i] = 0;
+    mpn_sqr(P + 2 * l, a + l, k);
+    Limb S[2 * kRoom + 1];
+    short_product(S, a + k, a, l);
+    Limb lo, hi;
+    mul_limbs(a[l - 1], a[k - 1], lo, hi);
+    // S·2^(64k) + lo·2^(64(n−2)) + hi·2^(64(n−1)), doubled, into P.
+    S[2 * l] = mpn_add_1(S + n - 2 - k, S + n - 2 - k, 2 * l - (n - 2 - k), lo);
+    S[2 * l] += mpn_add_1(S + n - 1 - k, S + n - 1 - k, 2 * l - (n - 1 - k), hi);
+    S[2 * l] = (S[2 * l] << 1) | mpn_lshift(S, S, 2 * l, 1);
+    add_at(P, n, S, k, 2 * l + 1);
+  }
+
+ private:
+  int n_;
+  int sh_;
+  Limb ulp_;
+  Limb halfHigh_, halfLow_;
+  Limb keep_;
+  std::int64_t emin_;
+  std::uint64_t span_;
+  bool fault_ = false;
+
+  // The split of an n-limb short product into a full one of n − l limbs and
+  // two short ones of l: none below kSplitLimbs, where the rows cost least;
+  // above, l = 3n/8 for products and 2n/5 for squares, the fastest by
+  // instructions from 24 to 64 limbs (l from 0 to n/2 − 1 measured).
+  static constexpr int kSplitLimbs = 24;
+
+  Limb* top(Num& x) const { return x.m + kRoom - n_; }
+  const Limb* top(const Num& x) const { return x.m + kRoom - n_; }
+
+  // P[at, 2n) += S[0, len); the sum stays below 2^(128n), so no carry leaves.
+  // The carry stops at the first limb it does not overflow.
+  static void add_at(Limb* P, int n, const Limb* S, int at, int len) {
+    Limb c = mpn_add_n(P + at, P + at, S, len);
+    for (int i = at + len; c != 0 && i < 2 * n; ++i) c = ++P[i] == 0;
+  }
+  static void add_limb_product(Limb* P, int n, Limb x, Limb y, int at) {
+    Limb lo, hi;
+    mul_limbs(x, y, lo, hi);
+    unsigned char c = addc(0, P[at], lo, P[at]);
+    c = addc(c, P[at + 1], hi, P[at + 1]);
+    for (int i = at + 2; c != 0 && i < 2 * n; ++i) c = ++P[i] == 0;
+  }
+
+  void set_zero(Num& r, bool neg) const {
+    Limb* m = top(r);
+    for (int i = 0; i < n_; ++i) m[i] = 0;
+    r.e = 0;
+    r.neg = neg;
+  }
+  void copy(Num& r, const Num& a) const {
+    if (&r == &a) return;
+    const Limb* x = top(a);
+    Limb* m = top(r);
+    for (int i = 0; i < n_; ++i) m[i] = x[i];
+    r.e = a.e;
+    r.neg = a.neg;
+  }
+
+  // The exponent e checked against [emin, emax], clamped on a fault.
+  std::int64_t checked(std::int64_t e) {
+    if (__builtin_expect(static_cast<std::uint64_t>(e) - static_cast<std::uint64_t>(emin_) > span_, 0)) {
+      fault_ = true;
+      return e < emin_ ? emin_ : static_cast<std::int64_t>(emin_ + span_);
+    }
+    return e;
+  }
+
+  void scale(Num& r, const Num& a, int by) {
+    copy(r, a);
+    if (a.zero()) return;
+    r.e = checked(a.e + by);
+  }
+
+  static int compare_magnitude(const Num& a, const Num& b) {
+    if (a.e != b.e) return a.e < b.e ? -1 : 1;
+    for (int i = kRoom - 1; i >= 0; --i) {
+      if (a.m[i] != b.m[i]) return a.m[i] < b.m[i] ? -1 : 1;
+    }
+    return 0;
+  }
+
+  static void mul_limbs(Limb a, Limb b, Limb& lo, Limb& hi) {
+    const Wide t = Wide(a) * b;
+    lo = Limb(t);
+    hi = Limb(t >> 64);
+  }
+
+  // Short constants fill only the top limb: the exact product is n limb
+  // products. False where neither operand is that short.
+  bool by_short_operand(Limb* P, const Limb* a, const Limb* b) const {
+    const Limb* x = a;
+    Limb s = b[n_ - 1];
+    if (!only_top_limb(b)) {
+      if (!only_top_limb(a)) return false;
+      x = b;
+      s = a[n_ - 1];
+    }
+    for (int i = 0; i < n_ - 1; ++i) P[i] = 0;
+    P[2 * n_ - 1] = mpn_mul_1(P + n_ - 1, x, n_, s);
+    return true;
+  }
+  bool only_top_limb(const Limb* x) const {
+    Limb low = 0;
+    for (int i = 0; i < n_ - 1; ++i) low |= x[i];
+    return low == 0;
+  }
+
+  // r ← RN(P) from a short product T in P, where T decides it; false, with
+  // r and the fault flag untouched, where not. T ≤ P < T + δ, δ =
+  // 2n·2^(64(n−1)) (short_product). RN is constant between consecutive
+  // rounding boundaries, the multiples of H, half a unit in the last place
+  // (ties and representable numbers alike, powers of two among them). So
+  // RN(P) = RN(T) where T lies strictly above a multiple of H by R, with
+  // R + δ < H: then P lies strictly between the same two multiples. In the
+  // window of T (product_window: the limbs from n − 1 up, shifted left by
+  // s ∈ {0, 1} to normalise), δ·2^s ≤ 4n ≤ 256 units of the guard limb W[0],
+  // and R is the bits of W below the rounding bit plus a fraction of a unit
+  // from the limbs below W[0]: W[0] & halfLow_ in W[0] (all of it, or all
+  // but the rounding bit when the last kept bit is W[1]'s lowest) and, above
+  // it, the bits of W[1] under the rounding bit. So 1 ≤ W[0] & halfLow_ ≤
+  // halfLow_ − 512 gives R > 0 and R + δ < H. It fails for about 2^-54 of
+  // random products; the full product then decides.
+  bool decided(Num& r, const Limb* T, std::int64_t e, bool neg) {
+    const Limb below = guard(T) & halfLow_;
+    if (__builtin_expect(below == 0 || below > halfLow_ - 512, 0)) return false;
+    finish_product(r, T, e, neg);
+    return true;
+  }
+
+  // The window of the 2n-limb product P, as in Arith<N>::finish_product:
+  // one left shift at most normalises P; the top n limbs are then the
+  // significand candidate, the next the guard limb, and the rest folds into
+  // the guard limb's lowest bit. guard() gives the guard limb alone.
+  Limb guard(const Limb* P) const {
+    const int n = n_;
+    const bool shift = (P[2 * n - 1] >> 63) == 0;
+    Limb below = shift ? P[n - 2] << 1 : P[n - 2];
+    for (int i = 0; i < n - 2; ++i) below |= P[i];
+    const Limb g = shift ? (P[n - 1] << 1) | (P[n - 2] >> 63) : P[n - 1];
+    return g | (below != 0);
+  }
+  void finish_product(Num& r, const Limb* P, std::int64_t e, bool neg) {
+    const int n = n_;
+    const Limb g = guard(P);
+    Limb* m = top(r);
+    const bool shift = (P[2 * n - 1] >> 63) == 0;
+    if (shift) {
+      const Limb out = mpn_lshift(m, P + n, n, 1);  // out = 0: the top bit is clear
+      static_cast<void>(out);
+      m[0] |= P[n - 1] >> 63;
+    } else {
+      for (int i = 0; i < n; ++i) m[i] = P[n + i];
+    }
+    round_into(r, g, e - shift, neg);
+  }
+
+  // r ← the window (g, r's n limbs) rounded at p bits, as Arith<N>::round,
+  // in place: r's limbs hold the significand candidate, top bit set, g the
+  // guard limb with the sticky bit in its lowest.
+  void round_into(Num& r, Limb g, std::int64_t e, bool neg) {
+    const int n = n_;
+    Limb* m = top(r);
+    const unsigned char odd = (m[0] & ulp_) != 0;
+    unsigned char c = addc(odd, g, halfLow_, g);
+    c = addc(c, m[0], halfHigh_, m[0]);
+    m[0] &= keep_;
+    if (__builtin_expect(c, 0)) {
+      if (mpn_add_1(m + 1, m + 1, n - 1, 1)) {  // all ones: the next power of two
+        m[n - 1] = Limb{1} << 63;
+        ++e;
+      }
+    }
+    r.e = checked(e);
+    r.neg = neg;
+  }
+  // The same from a window W[0, n] held apart.
+  void round_into(Num& r, const Limb* W, std::int64_t e, bool neg) {
+    Limb* m = top(r);
+    for (int i = 0; i < n_; ++i) m[i] = W[i + 1];
+    round_into(r, W[0], e, neg);
+  }
+
+  // As Arith<N>'s: the carry chains and double shifts of x86-64.
+  static inline __attribute__((always_inline)) unsigned char addc(unsigned char c, Limb a, Limb b,
+                                                                  Limb& r) {
+#if defined(__x86_64__)
+    unsigned long long t;
+    c = _addcarry_u64(c, a, b, &t);
+    r = t;
+    return c;
+#else
+    const Wide t = Wide(a) + b + c;
+    r = Limb(t);
+    return static_cast<unsigned char>(t >> 64);
+#endif
+  }
+
+  static inline __attribute__((always_inline)) Limb shr2(Limb hi, Limb lo, unsigned s) {
+#if defined(__x86_64__)
+    __asm__("shrdq %%cl, %1, %0" : "+r"(lo) : "r"(hi), "c"(s) : "cc");
+    return lo;
+#else
+    return (lo >> s) | ((hi << 1) << (63 - s));
+#endif
+  }
+
+  // r ← a + b with b's sign taken as bneg: nonzero operands whose exponents
+  // differ by less than 64 and whose difference keeps a nonzero top limb
+  // here, in one pass over the limbs, as Arith<N>::sum (whose comments hold
+  // the arguments); everything else in sum_general.
+  void sum(Num& r, const Num& a, const Num& b, bool bneg) {
+    const int n = n_;
+    const bool swap = a.e < b.e;
+    const Num& x = swap ? b : a;
+    const Num& y = swap ? a : b;
+    bool neg = swap ? bneg : a.neg;
+    const std::uint64_t d = static_cast<std::uint64_t>(x.e) - static_cast<std::uint64_t>(y.e);
+    if (__builtin_expect(((a.m[kRoom - 1] & b.m[kRoom - 1]) >> 63) == 0 || d >= 64, 0)) {
+      sum_general(r, a, b, bneg);
+      return;
+    }
+    const unsigned s = static_cast<unsigned>(d);
+    const Limb* xm = top(x);
+    const Limb* ym = top(y);
+    Limb W[kRoom + 1];
+    std::int64_t e = x.e;
+    if (a.neg == bneg) {
+      // Into r's limbs directly (mpn_add_n allows r to be x or y), the guard
+      // limb apart.
+      Limb* m = top(r);
+      Limb g = 0;
+      Limb c;
+      if (s == 0) {
+        c = mpn_add_n(m, xm, ym, n);
+      } else {
+        g = mpn_rshift(W, ym, n, s);
+        c = mpn_add_n(m, xm, W, n);
+      }
+      if (c) {
+        // One bit more: shift right. The bit shifted out of g is 0, since
+        // for d < 64 y's last bit lands at least one bit above g's lowest.
+        g = (g >> 1) | (m[0] << 63);
+        mpn_rshift(m, m, n, 1);
+        m[n - 1] |= Limb{1} << 63;
+        ++e;
+      }
+      round_into(r, g, e, neg);
+      return;
+    }
+    if (s == 0) {
+      const Limb* hi = xm;
+      const Limb* lo = ym;
+      for (int i = n - 1; i >= 0; --i) {
+        if (xm[i] != ym[i]) {
+          if (xm[i] < ym[i]) {
+            hi = ym, lo = xm;
+            neg = !neg;
+          }
+          break;
+        }
+      }
+      W[0] = 0;
+      unsigned char c = 0;
+      for (int i = 1; i <= n; ++i) c = subb(c, hi[i - 1], lo[i - 1], W[i]);
+    } else {
+      unsigned char c = subb(0, 0, shr2(ym[0], 0, s), W[0]);
+      for (int i = 1; i < n; ++i) c = subb(c, xm[i - 1], shr2(ym[i], ym[i - 1], s), W[i]);
+      subb(c, xm[n - 1], ym[n - 1] >> s, W[n]);
+    }
+    if (__builtin_expect(W[n] == 0, 0)) {
+      sum_general(r, a, b, bneg);
+      return;
+    }
+    const unsigned z = static_cast<unsigned>(__builtin_clzll(W[n]));
+    if (z != 0) {
+      for (int i = n; i > 0; --i) W[i] = (W[i] << z) | (W[i - 1] >> (64 - z));
+      W[0] <<= z;
+    }
+    round_into(r, W, e - z, neg);
+  }
+  static inline __attribute__((always_inline)) unsigned char subb(unsigned char c, Limb a, Limb b,
+                                                                  Limb& r) {
+#if defined(__x86_64__)
+    unsigned long long t;
+    c = _subborrow_u64(c, a, b, &t);
+    r = t;
+    return c;
+#else
+    const Wide t = Wide(a) - b - c;
+    r = Limb(t);
+    return static_cast<unsigned char>((t >> 64) & 1);
+#endif
+  }
+
+  // r ← a + b with b's sign taken as bneg, for any operands: the window of
+  // n + 1 limbs and the sticky bit, as Arith<N>::sum_general.
+  __attribute__((noinline, cold)) void sum_general(Num& r, const Num& a, const Num& b, bool bneg) {
+    const int n = n_;
+    if (b.zero()) {
+      if (a.zero()) {
+        set_zero(r, a.neg && bneg);
+      } else {
+        copy(r, a);
+      }
+      return;
+    }
+    if (a.zero()) {
+      copy(r, b);
+      r.neg = bneg;
+      return;
+    }
+    const Num* x = &a;
+    const Num* y = &b;
+    bool xneg = a.neg, yneg = bneg;
+    if (a.e < b.e) {
+      x = &b, y = &a;
+      xneg = bneg, yneg = a.neg;
+    }
+    const std::uint64_t d = static_cast<std::uint64_t>(x->e) - static_cast<std::uint64_t>(y->e);
+    const bool subtract = xneg != yneg;
+    if (subtract && d == 0) {
+      const int c = compare_magnitude(*x, *y);
+      if (c == 0) {
+        set_zero(r, false);
+        return;
+      }
+      if (c < 0) {
+        const Num* t = x;
+        x = y, y = t;
+        xneg = !xneg;
+      }
+    }
+    Limb W[kRoom + 1], Y[kRoom + 1];
+    W[0] = 0;
+    const Limb* xm = top(*x);
+    for (int i = 0; i < n; ++i) W[i + 1] = xm[i];
+    const bool sticky = shift_right(Y, top(*y), d);
+    std::int64_t e = x->e;
+    if (!subtract) {
+      const Limb carry = mpn_add_n(W, W, Y, n + 1);
+      W[0] |= sticky;
+      if (carry) {
+        // One bit more: the bit shifted out of W[0] joins the sticky bit.
+        const Limb out = W[0] & 1;
+        mpn_rshift(W, W, n + 1, 1);
+        W[0] |= out;
+        W[n] |= Limb{1} << 63;
+        ++e;
+      }
+    } else {
+      // |x| > |y|; with bits of y below the window, one more unit off and the
+      // sticky bit kept (d > 64 then, see Arith<N>::sum_general).
+      mpn_sub_n(W, W, Y, n + 1);
+      if (sticky) mpn_sub_1(W, W, n + 1, 1);
+      normalise(W, e);
+      W[0] |= sticky;
+    }
+    round_into(r, W, e, xneg);
+  }
+
+  // Y ← (m, 0) / 2^d in n + 1 limbs; true when nonzero bits fall below.
+  bool shift_right(Limb* Y, const Limb* m, std::uint64_t d) const {
+    const int n = n_;
+    const std::uint64_t q = d / 64;
+    const unsigned s = static_cast<unsigned>(d % 64);
+    if (q > static_cast<std::uint64_t>(n)) {
+      for (int i = 0; i <= n; ++i) Y[i] = 0;
+      return true;
+    }
+    Limb X[kRoom + 1];
+    X[0] = 0;
+    for (int i = 0; i < n; ++i) X[i + 1] = m[i];
+    Limb lost = 0;
+    for (std::uint64_t i = 0; i < q; ++i) lost |= X[i];
+    const int len = n + 1 - static_cast<int>(q);
+    if (s != 0) {
+      lost |= X[q] << (64 - s);
+      mpn_rshift(Y, X + q, len, s);
+    } else {
+      for (int i = 0; i < len; ++i) Y[i] = X[q + i];
+    }
+    for (int i = len; i <= n; ++i) Y[i] = 0;
+    return lost != 0;
+  }
+
+  // Shifts the nonzero window left until its top bit is set.
+  void normalise(Limb* W, std::int64_t& e) const {
+    const int n = n_;
+    int topl = n;
+    while (W[topl] == 0) --topl;
+    const int z = __builtin_clzll(W[topl]);
+    const int q = n - topl;
+    if (q == 0 && z == 0) return;
+    for (int i = n; i >= 0; --i) {
       const int k = i - q;
       Limb v = 0;
       if (k >= 0) {

@@ -526,7 +526,7 @@ Count run_mpfr(const Strings<K<Mpfr>>& text, Count maxIterations, mpfr_prec_t pr
 // The whole call on C strings: the numeric core that the JNI export wraps
 // and that tests and benchmarks drive directly. Precisions of 53 and 64 bits
 // run in hardware arithmetic (53 only on 64-bit ARM, which has no 64-bit
-// format: 64 bits run in MPFR there), and 65 to 1024 bits in the fixed-width
+// format: 64 bits run in MPFR there), and 65 to 4096 bits in the fixed-width
 // arithmetic; both give MPFR's counts wherever they answer, and a call that
 // either declines is made again in MPFR from the start.
 //

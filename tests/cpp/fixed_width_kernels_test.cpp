@@ -1,5 +1,5 @@
 // Every kernel gives the same count in the fixed-width arithmetic as in MPFR,
-// at precisions across 65 to 1024 bits, on random points and on points near
+// at precisions across 65 to 4096 bits, on random points and on points near
 // the boundary of the set, where orbits are chaotic and one differing bit
 // would soon change the count. Calls the fixed-width arithmetic declines go
 // back to MPFR.
@@ -21,6 +21,10 @@ const Precisions kNarrow = {65, 81, 100, 127, 128, 129, 150, 191, 192};
 // Both ends of the four-limb range, multiples of 64 and precisions between,
 // up to sixteen limbs.
 const Precisions kWide = {193, 256, 300, 383, 512, 600, 767, 960, 961, 1024};
+// Seventeen to sixty-four limbs, in the run-time limb count: both ends of the
+// range, the ends of the counts where the products change method, multiples
+// of 64 and precisions between.
+const Precisions kLong = {1025, 1088, 1471, 1536, 2047, 2048, 2900, 3072, 4033, 4096};
 
 template <template <class> class K, bool Detect>
 std::optional<Count> fixed_width(const std::vector<std::string>& text, Count cap, mpfr_prec_t p) {
@@ -113,6 +117,7 @@ void expect_same_counts_everywhere(const Precisions& precisions) {
 
 TEST(FixedWidthKernels, SameCountsAsMpfrInTwoAndThreeLimbs) { expect_same_counts_everywhere(kNarrow); }
 TEST(FixedWidthKernels, SameCountsAsMpfrInFourToSixteenLimbs) { expect_same_counts_everywhere(kWide); }
+TEST(FixedWidthKernels, SameCountsAsMpfrInSeventeenToSixtyFourLimbs) { expect_same_counts_everywhere(kLong); }
 
 // Inputs the fixed-width arithmetic does not hold, and orbits that leave
 // MPFR's default exponent range, are declined, and the call gives the MPFR
@@ -130,7 +135,7 @@ TEST(FixedWidthKernels, DeclinedCallsGiveMpfrsCountAndMessage) {
       {{"0", "0", "1e-200000000", "0"}, kCap},   // c² underflows in the bound
       {{"0", "0", "-1e300000000", "0"}, 1},      // c² leaves the default range
   };
-  for (mpfr_prec_t prec : {65, 128, 192, 193, 1024}) {
+  for (mpfr_prec_t prec : {65, 128, 192, 193, 1024, 1025, 4096}) {
     for (const Case& c : cases) {
       EXPECT_FALSE((fixed_width<Mandelbrot, true>(c.text, kCap, prec))) << c.text[0] << c.text[2];
       EXPECT_EQ(test::call<Mandelbrot>(c.text, kCap, prec), c.count) << c.text[0] << c.text[2];

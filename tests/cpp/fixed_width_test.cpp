@@ -1,6 +1,6 @@
 // The fixed-width arithmetic against MPFR, bit for bit: at every precision
-// from 65 to 192 bits, and from four to sixteen limbs (193 to 1024 bits) at
-// both ends of each limb count's range and at random precisions within it.
+// from 65 to 192 bits, and from four to sixty-four limbs (193 to 4096 bits)
+// at both ends of each limb count's range and at random precisions within it.
 #include <mpfr.h>
 
 #include <gmp.h>
@@ -149,7 +149,8 @@ struct Term {
 bool terms(mpfr_ptr x, std::initializer_list<Term> ts) {
   const mpfr_prec_t p = mpfr_get_prec(x);
   const long L = 64 * limbs_for(p);
-  Number exact(4096), t(4096);
+  // Room for every term exactly: p + L + 128 ≥ 2·4096 + 128 bits at most.
+  Number exact(3 * 64 * kMaxLimbs), t(64);
   mpfr_set_zero(exact, 1);
   for (const Term& term : ts) {
     mpfr_set_si_2exp(t, term.sign, term.perP * p + term.perL * L + term.offset, MPFR_RNDN);
@@ -223,8 +224,30 @@ TEST(FixedWidth, ProductsJustAboveATieByTheirLowColumns) {
   }
 }
 
+// Squares just above a tie by their low columns: for a = 1 + 2^-k + 2^(1-p)
+// with 2k = p, a² = 1 + 2^(1-k) + 2^(2-p) + 2^-p (the tie) + 2^(2-p-k) +
+// 2^(2-2p). The products that lift it above the tie pair a's lowest bit with
+// its bit k, in the middle columns, which a short square leaves out; it
+// rounds up. Odd p and k beside p/2 give near ties of either side.
+TEST(FixedWidth, SquaresJustAboveATieByTheirLowColumns) {
+  for (mpfr_prec_t p : kPrecisions) {
+    Number a(p), t(p);
+    for (long k : {p / 2 - 1, p / 2, p / 2 + 1}) {
+      mpfr_set_ui(a, 1, MPFR_RNDN);
+      mpfr_set_ui_2exp(t, 1, -k, MPFR_RNDN);
+      ASSERT_EQ(mpfr_add(a, a, t, MPFR_RNDN), 0);
+      mpfr_set_ui_2exp(t, 1, 1 - p, MPFR_RNDN);
+      ASSERT_EQ(mpfr_add(a, a, t, MPFR_RNDN), 0);
+      expect_agree(Op::kSqr, a, a);
+      expect_agree(Op::kMul, a, a);
+    }
+    if (HasFailure()) return;
+  }
+}
+
 TEST(FixedWidth, SignedZeros) {
-  for (mpfr_prec_t p : {65, 100, 127, 128, 129, 150, 191, 192, 193, 256, 257, 700, 1023, 1024}) {
+  for (mpfr_prec_t p : {65, 100, 127, 128, 129, 150, 191, 192, 193, 256, 257, 700, 1023, 1024, 1025,
+                        1088, 1089, 2048, 3000, 4095, 4096}) {
     Number pz(p), nz(p), x(p), r(p);
     mpfr_set_zero(pz, 1);
     mpfr_set_zero(nz, -1);
@@ -286,7 +309,7 @@ TEST(FixedWidth, EndsOfTheExponentRangeFault) {
 }
 
 TEST(FixedWidth, NaNAndInfinityFault) {
-  for (mpfr_prec_t p : {65, 192, 193, 1024}) {
+  for (mpfr_prec_t p : {65, 192, 193, 1024, 1025, 4096}) {
     Number n(p), inf(p);
     mpfr_set_nan(n);
     mpfr_set_inf(inf, -1);
@@ -298,6 +321,40 @@ TEST(FixedWidth, NaNAndInfinityFault) {
         f.from_mpfr(x, v);
         EXPECT_TRUE(f.fault()) << p;
       });
+    }
+  }
+}
+
+// The short products of seventeen limbs and more, split or by rows, against
+// the exact product: never above it, and below it by less than
+// δ = 2n·2^(64(n−1)), the bound on which their rounding rests. Random limbs,
+// all ones (the largest sums in every column) and a lone top bit.
+TEST(FixedWidth, ShortProductsStayWithinTheirBound) {
+  using A = Arith<kRuntimeLimbs>;
+  std::mt19937_64 rng(5);
+  for (int n = kMaxTypedLimbs + 1; n <= kMaxLimbs; ++n) {
+    for (int kind = 0; kind < 6; ++kind) {
+      Limb a[kMaxLimbs], b[kMaxLimbs], T[2 * kMaxLimbs], P[2 * kMaxLimbs];
+      for (int i = 0; i < n; ++i) {
+        a[i] = kind == 1 ? ~Limb{0} : kind == 2 ? 0 : rng();
+        b[i] = kind == 1 ? ~Limb{0} : kind == 2 ? 0 : rng();
+      }
+      a[n - 1] |= Limb{1} << 63;
+      b[n - 1] |= Limb{1} << 63;
+      for (bool square : {false, true}) {
+        if (square) {
+          A::short_square(T, a, n);
+          mpn_sqr(P, a, n);
+        } else {
+          A::short_product(T, a, b, n);
+          mpn_mul_n(P, a, b, n);
+        }
+        // P − T ≥ 0 and P − T < δ.
+        Limb D[2 * kMaxLimbs], delta[2 * kMaxLimbs] = {};
+        ASSERT_EQ(mpn_sub_n(D, P, T, 2 * n), 0u) << n << (square ? " square" : " product") << " above the exact one";
+        delta[n - 1] = Limb(2 * n);
+        EXPECT_LT(mpn_cmp(D, delta, 2 * n), 0) << n << (square ? " square" : " product") << " short by δ or more";
+      }
     }
   }
 }
