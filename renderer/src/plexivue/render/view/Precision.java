@@ -10,8 +10,8 @@ public final class Precision {
   static final int LIMB_BITS = 64;
   public static final int MIN_BITS = 2;
   public static final int MAX_BITS = 1 << 20;
-  /** The widest precision the fixed-width arithmetic runs: sixteen limbs. */
-  static final int FIXED_WIDTH_MAX_BITS = 16 * LIMB_BITS;
+  /** The widest precision the fixed-width arithmetic runs: sixty-four limbs. */
+  static final int FIXED_WIDTH_MAX_BITS = 64 * LIMB_BITS;
 
   public final int bits;
   public final int pixelBits;
@@ -35,8 +35,9 @@ public final class Precision {
   /**
    * The cheapest precision of at least {@code needed} bits; the one place the cost model
    * lives. Per pass as the libraries run it (bench/run): 53 and 64 bits take the kernels'
-   * hardware path; 65 to 1024 bits the fixed-width arithmetic, whose cost goes by 64-bit limbs
-   * alone (every precision of one limb count costs the same, and each limb more costs more);
+   * hardware path; 65 to 4096 bits the fixed-width arithmetic, whose cost goes by 64-bit limbs
+   * alone (every precision of one limb count costs the same, and each limb more costs more:
+   * from seventeen limbs on too, where one code serves every count);
    * beyond, MPFR, which also redoes any call the fixed-width arithmetic declines. So the
    * fewest limbs that hold the need, and within them the precision MPFR runs fastest, should
    * it be MPFR that runs: its code for one to three limbs is faster when the precision falls

@@ -20,6 +20,7 @@ class PrecisionTest {
     "0.2500000000000000000000000000000000000000000000001, 0, 1e-45, 33",
     "3.5, -3.5, 1e-9, 640",
     "0, 0, 1e-300, 101",
+    "-0.1758907059734618570366765534293574038711, 1.0866248318613787132876919775624678, 1e-600, 64",
   })
   void neighbouringPixelsStayApart(String cx, String cy, String width, int pixels) {
     View view = new View(new BigDecimal(cx), new BigDecimal(cy), new BigDecimal(width), pixels, 3);
@@ -33,7 +34,8 @@ class PrecisionTest {
   @CsvSource({
     "1, 53", "53, 53", "54, 64", "64, 64", "65, 127", "127, 127", "128, 128", "129, 191",
     "191, 191", "192, 192", "193, 256", "256, 256", "257, 320", "700, 704", "961, 1024",
-    "1000, 1024", "1024, 1024", "1025, 1088", "1048576, 1048576",
+    "1000, 1024", "1024, 1024", "1025, 1088", "1088, 1088", "1089, 1152", "2000, 2048",
+    "3000, 3008", "4033, 4096", "4096, 4096", "4097, 4160", "1048576, 1048576",
   })
   void cheapestPrecisionAtOrAboveTheNeed(int needed, int chosen) {
     assertEquals(chosen, Precision.cheapestAtLeast(needed));
@@ -43,7 +45,8 @@ class PrecisionTest {
   @CsvSource({
     "53, the hardware path", "64, the hardware path", "65, 'fixed width, 2 limbs'",
     "192, 'fixed width, 3 limbs'", "193, 'fixed width, 4 limbs'", "1024, 'fixed width, 16 limbs'",
-    "1025, 'MPFR, 17 limbs'", "32, 'MPFR, 1 limb'",
+    "1025, 'fixed width, 17 limbs'", "2048, 'fixed width, 32 limbs'",
+    "4096, 'fixed width, 64 limbs'", "4097, 'MPFR, 65 limbs'", "32, 'MPFR, 1 limb'",
   })
   void pathNamesTheArithmeticThatRunsThePrecision(int bits, String path) {
     assertEquals(path, Precision.path(bits));
