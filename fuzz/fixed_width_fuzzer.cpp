@@ -6,7 +6,7 @@
 // Layout of an input (missing bytes read as 0):
 //   byte 0         operation, modulo the number of operations
 //   byte 1         precision, with byte 28 as its high byte:
-//                  65 + ((byte 1 + 256 · byte 28) mod 960), 65 to 1024 bits
+//                  65 + ((byte 1 + 256 · byte 28) mod 4032), 65 to 4096 bits
 //   bytes 2-14     operand a, then bytes 15-27 operand b, each:
 //     byte 0       bits 0-1 kind: 0 regular, 1 zero, 2 regular near the top
 //                  of the exponent range, 3 regular near its bottom;

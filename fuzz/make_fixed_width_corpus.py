@@ -28,6 +28,13 @@ CASES = {
     "far-768": (703, operand(), operand(neg=True, relative=True, exponent=900)),
     "top-1024": (959, operand(kind=2), operand(exponent=2)),
     "bottom-1000": (935, operand(kind=3, neg=True), operand(exponent=-1)),
+    "ones-1025": (960, operand(), operand(relative=True, exponent=1025, runs=(0x80,))),
+    "runs-1088": (1023, operand(runs=(0x85, 0x03)), operand(neg=True, relative=True, exponent=1)),
+    "cancel-1536": (1471, operand(runs=(0xa0, 0x10)), operand(neg=True, relative=True, runs=(0xa0, 0x10))),
+    "ones-2048": (1983, operand(runs=(0xff, 0xff, 0xfe)), operand(runs=(0xff, 0xff, 0xfe))),
+    "far-2900": (2835, operand(), operand(neg=True, relative=True, exponent=3000)),
+    "top-4096": (4031, operand(kind=2), operand(exponent=2)),
+    "bottom-4033": (3968, operand(kind=3, neg=True), operand(exponent=-1)),
 }
 
 here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixed_width_corpus")
