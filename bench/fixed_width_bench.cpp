@@ -36,7 +36,8 @@ using pv::Count;
 
 constexpr Count kNumPasses = 200;
 constexpr Count kEscapeCap = 1000000;
-constexpr int kBits[] = {65, 100, 127, 128, 150, 191, 192, 193, 256, 320, 384, 512, 768, 1024};
+constexpr int kBits[] = {65,  100, 127, 128,  150,  191,  192,  193,  256, 320,
+                         384, 512, 768, 1024, 1088, 1536, 2048, 3072, 4096};
 
 // f(arithmetic) with the fixed-width arithmetic of the limb count for bits.
 template <class F>

@@ -5,7 +5,13 @@ import json
 import os
 import re
 
-GOALS = {127: 0.45, 128: 0.45, 191: 0.6, 192: 0.6, 256: 0.45, 384: 0.5, 512: 0.6, 1024: 0.75}
+GOALS = {127: 0.45, 128: 0.45, 191: 0.6, 192: 0.6, 256: 0.45, 384: 0.5, 512: 0.6, 1024: 0.75,
+         1088: 0.75, 2048: 0.85, 4096: 0.9}
+# Goals on the time ratio too (bounded orbit, worst kernel), for the run-time
+# limb counts.
+TIME_GOALS = {1088: 0.75, 2048: 0.85, 4096: 0.9}
+MISIUREWICZ = "the centre of /work/shared/views/misiurewicz-5-2.txt"
+
 # The rendered views (bench/fixed_width.sh): name, description, goal for the
 # rate with ÷ without the fixed-width path (None: shown, no goal).
 VIEWS = [
@@ -13,6 +19,10 @@ VIEWS = [
      "--width 1e-13 --iterations 2000`, 127 bits chosen automatically)", None),
     ("w50", "A 640×480 view at width 1e-50 (cap 3000, 256 bits chosen automatically)", 2.0),
     ("w100", "A 640×480 view at width 1e-100 (cap 3000, 384 bits chosen automatically)", 2.0),
+    ("w300", "A 160×120 view at width 1e-300 around " + MISIUREWICZ +
+     " (cap 4000, 1088 bits chosen automatically)", 1.6),
+    ("w600", "A 160×120 view at width 1e-600 around " + MISIUREWICZ +
+     " (cap 4000, 2048 bits chosen automatically)", 1.3),
 ]
 
 
@@ -48,7 +58,7 @@ def section(res, w, table, fmt):
     if not rows_cg and not pairs:
         return []
     w("## Fixed-width arithmetic against MPFR, per pass\n")
-    w("Precisions of 65 to 1024 bits run in the fixed-width arithmetic (`frame/fixed_width.hpp`). "
+    w("Precisions of 65 to 4096 bits run in the fixed-width arithmetic (`frame/fixed_width.hpp`). "
       "Instructions: `valgrind --tool=callgrind` on `pv_bench_fixed_width --passes mpfr|fixed "
       "TAG BITS CAP` at caps 200 and 400 on the calm point, the difference over 200 passes "
       "(`bench/callgrind_fixed_width.py`). Times: `pv_bench_fixed_width`, both arithmetics in "
@@ -70,6 +80,13 @@ def section(res, w, table, fmt):
         if worst:
             verdict = "met" if worst[0] <= goal else "NOT met"
             summary.append(f"- Fixed-width at {bits} bits, instructions per pass ≤ {goal} of MPFR's "
+                           f"in every kernel: {verdict} (worst {worst[0]:.3f}, {worst[1]}).")
+    for bits, goal in sorted(TIME_GOALS.items()):
+        times = [(v[2], tag) for (tag, b, point), v in pairs.items() if b == bits and point == 0]
+        if times:
+            worst = max(times)
+            verdict = "met" if worst[0] <= goal else "NOT met"
+            summary.append(f"- Fixed-width at {bits} bits, time per pass (bounded) ≤ {goal} of MPFR's "
                            f"in every kernel: {verdict} (worst {worst[0]:.3f}, {worst[1]}).")
 
     render = os.path.join(res, "render-fixed-width.tsv")
