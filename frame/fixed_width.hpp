@@ -817,9 +817,17 @@ class Arith<kRuntimeLimbs> {
  public:
   using Num = Number<kRuntimeLimbs>;
   static constexpr int kRoom = kMaxLimbs;
-  // Below these counts the full product costs less than the short one and
-  // the second rounding that checks it.
-  static constexpr int kShortMulLimbs = 20, kShortSqrLimbs = 24;
+  // Up to kUnrolledLimbs the short product is the high columns, unrolled for
+  // each count (high_columns): at 17 limbs 1,380 instructions for a whole
+  // multiplication against 2,180 with GMP's full product, 1,050 against
+  // 1,470 for a square. Only the product is a template per count, and only
+  // up to 20 limbs: unrolled further it doubles the compile time of a kernel
+  // (32 limbs: 46 s instead of 22 s), and unrolled partly (by four) it costs
+  // twice the instructions of the full unrolling. Above, the full product
+  // costs less than the short one by rows, up to these counts; from them on
+  // the short one (short_product, short_square).
+  static constexpr int kUnrolledLimbs = 20;
+  static constexpr int kShortMulLimbs = 21, kShortSqrLimbs = 24;
 
   explicit Arith(mpfr_prec_t precision)
       : n_(limbs_for(precision)),
@@ -876,7 +884,10 @@ class Arith<kRuntimeLimbs> {
         return;
       }
     }
-    if (n_ >= kShortMulLimbs) {
+    if (kUnrolledLimbs > kMaxTypedLimbs && n_ <= kUnrolledLimbs) {
+      unrolled<false>(P, x, y, n_);
+      if (__builtin_expect(decided(r, P, a.e + b.e, neg), 1)) return;
+    } else if (n_ >= kShortMulLimbs) {
       short_product(P, x, y, n_);
       if (__builtin_expect(decided(r, P, a.e + b.e, neg), 1)) return;
     }
@@ -890,7 +901,10 @@ class Arith<kRuntimeLimbs> {
     }
     const Limb* x = top(a);
     Limb P[2 * kRoom];
-    if (n_ >= kShortSqrLimbs) {
+    if (kUnrolledLimbs > kMaxTypedLimbs && n_ <= kUnrolledLimbs) {
+      unrolled<true>(P, x, x, n_);
+      if (__builtin_expect(decided(r, P, 2 * a.e, false), 1)) return;
+    } else if (n_ >= kShortSqrLimbs) {
       short_square(P, x, n_);
       if (__builtin_expect(decided(r, P, 2 * a.e, false), 1)) return;
     }
@@ -908,6 +922,71 @@ class Arith<kRuntimeLimbs> {
     }
     if (a.neg != b.neg) return b.neg;
     return a.neg ? compare_magnitude(b, a) > 0 : compare_magnitude(a, b) > 0;
+  }
+
+  // P[0, 2n) ← the columns from n − 2 up of a·b (of a² with Square, b = a),
+  // the columns below zero, for n from 17 to kUnrolledLimbs: a set of limb
+  // products as short_product's, with its bound. Column by column in three
+  // accumulator limbs, as Arith<N>::columns: a column sums at most n
+  // products below 2^128 and a carry below 2^129, far below 2^192. A square
+  // sums the cross products a[i]·a[j], i < j, of each column once (below
+  // (n/2)·2^128), doubles the whole, and adds the squares a[i]² from column
+  // 2i ≥ n − 3 on; the doubled sum is below 2^(128n − 1)·2, so nothing
+  // leaves the 2n limbs.
+  template <bool Square, int N = kMaxTypedLimbs + 1>
+  static void unrolled(Limb* P, const Limb* a, const Limb* b, int n) {
+    if constexpr (N <= kUnrolledLimbs) {
+      if constexpr (N < kUnrolledLimbs) {
+        if (n != N) return unrolled<Square, N + 1>(P, a, b, n);
+      }
+      high_columns<Square, N>(P, a, b);
+    }
+  }
+  template <bool Square, int N>
+  static void high_columns(Limb* P, const Limb* a, const Limb* b) {
+    Limb c0 = 0, c1 = 0, c2 = 0;
+#pragma GCC unroll 40
+    for (int k = 0; k < N - 2; ++k) P[k] = 0;
+#pragma GCC unroll 40
+    for (int k = N - 2; k < 2 * N - 1; ++k) {
+      const int lo = k < N ? 0 : k - N + 1, hi = k < N ? k : N - 1;
+      if constexpr (Square) {
+#pragma GCC unroll 20
+        for (int i = lo; 2 * i < k; ++i) accumulate(c0, c1, c2, a[i], a[k - i]);
+      } else {
+#pragma GCC unroll 20
+        for (int i = lo; i <= hi; ++i) accumulate(c0, c1, c2, a[i], b[k - i]);
+      }
+      P[k] = c0;
+      c0 = c1;
+      c1 = c2;
+      c2 = 0;
+    }
+    P[2 * N - 1] = c0;
+    if constexpr (Square) {
+      unsigned char c = 0;
+#pragma GCC unroll 40
+      for (int i = N - 2; i < 2 * N; ++i) c = addc(c, P[i], P[i], P[i]);
+      constexpr int i0 = (N - 2) / 2;
+      c = 0;
+      // Column n − 3 is zero and stays so after doubling: the squares from
+      // i0 on land in zeros or the doubled sum.
+#pragma GCC unroll 40
+      for (int i = i0; i < N; ++i) {
+        Limb l, h;
+        mul_limbs(a[i], a[i], l, h);
+        c = addc(c, P[2 * i], l, P[2 * i]);
+        c = addc(c, P[2 * i + 1], h, P[2 * i + 1]);
+      }
+    }
+  }
+  static inline __attribute__((always_inline)) void accumulate(Limb& c0, Limb& c1, Limb& c2, Limb x,
+                                                               Limb y) {
+    Limb lo, hi;
+    mul_limbs(x, y, lo, hi);
+    unsigned char c = addc(0, c0, lo, c0);
+    c = addc(c, c1, hi, c1);
+    addc(c, c2, 0, c2);
   }
 
   // P[0, 2n) ← T, the sum of a set of the limb products a[i]·b[j]·2^(64(i+j))

@@ -325,8 +325,8 @@ TEST(FixedWidth, NaNAndInfinityFault) {
   }
 }
 
-// The short products of seventeen limbs and more, split or by rows, against
-// the exact product: never above it, and below it by less than
+// The short products of seventeen limbs and more, unrolled, split or by
+// rows, against the exact product: never above it, and below it by less than
 // δ = 2n·2^(64(n−1)), the bound on which their rounding rests. Random limbs,
 // all ones (the largest sums in every column) and a lone top bit.
 TEST(FixedWidth, ShortProductsStayWithinTheirBound) {
@@ -341,12 +341,14 @@ TEST(FixedWidth, ShortProductsStayWithinTheirBound) {
       }
       a[n - 1] |= Limb{1} << 63;
       b[n - 1] |= Limb{1} << 63;
-      for (bool square : {false, true}) {
+      for (int way = 0; way < 4; ++way) {
+        const bool square = way % 2 == 1, unrolled = way >= 2;
+        if (unrolled && n > A::kUnrolledLimbs) continue;
         if (square) {
-          A::short_square(T, a, n);
+          unrolled ? A::unrolled<true>(T, a, a, n) : A::short_square(T, a, n);
           mpn_sqr(P, a, n);
         } else {
-          A::short_product(T, a, b, n);
+          unrolled ? A::unrolled<false>(T, a, b, n) : A::short_product(T, a, b, n);
           mpn_mul_n(P, a, b, n);
         }
         // P − T ≥ 0 and P − T < δ.
