@@ -1,8 +1,8 @@
-// The fixed-width call of every kernel (compute_fixed_width, 2 to 16 limbs),
+// The fixed-width call of every kernel (compute_fixed_width, 2 to 64 limbs),
 // compiled once, in the pv_kernel_instances library of the build
 // (cmake/KernelInstances.cmake), instead of in every test, benchmark and
-// fuzzer file that runs kernels: each kernel's fifteen limb counts take
-// seconds to compile. A file that includes this header and runs a kernel
+// fuzzer file that runs kernels: each kernel's sixteen arithmetics (fifteen
+// limb counts and the one of 17 to 64 limbs) take seconds to compile. A file that includes this header and runs a kernel
 // links that library.
 #pragma once
 
