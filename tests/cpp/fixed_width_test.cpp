@@ -22,7 +22,8 @@ using test::Number;
 
 // Every precision of two and three limbs; for each count N of four limbs and
 // more the two lowest and two highest precisions, 64·(N − 1) + 1, + 2 and
-// 64·N − 1, 64·N (a multiple of 64), and three random ones between.
+// 64·N − 1, 64·N (a multiple of 64), and random ones between: three up to
+// sixteen limbs, one from seventeen on, where one code serves every count.
 std::vector<mpfr_prec_t> precisions() {
   std::vector<mpfr_prec_t> out;
   for (mpfr_prec_t p = kMinPrecision; p <= 192; ++p) out.push_back(p);
@@ -30,7 +31,9 @@ std::vector<mpfr_prec_t> precisions() {
   for (int n = 4; n <= kMaxLimbs; ++n) {
     const mpfr_prec_t lo = 64 * (n - 1) + 1, hi = 64 * n;
     for (mpfr_prec_t p : {lo, lo + 1, hi - 1, hi}) out.push_back(p);
-    for (int k = 0; k < 3; ++k) out.push_back(std::uniform_int_distribution<mpfr_prec_t>(lo + 2, hi - 2)(rng));
+    for (int k = 0; k < (n <= kMaxTypedLimbs ? 3 : 1); ++k) {
+      out.push_back(std::uniform_int_distribution<mpfr_prec_t>(lo + 2, hi - 2)(rng));
+    }
   }
   return out;
 }
@@ -115,13 +118,14 @@ TEST(FixedWidth, ToDoubleRoundsAsMpfr) {
 }
 
 // Random operands at every precision, with the second operand's exponent at
-// each gap above and below the first's and both signs.
+// each gap above and below the first's and both signs; a third as many per
+// gap past 1024 bits, where there are many more precisions.
 TEST(FixedWidth, RandomOperandsAtEveryPrecisionAndGap) {
   std::mt19937_64 rng(2);
   for (mpfr_prec_t p : kPrecisions) {
     Number a(p), b(p);
     for (long gap : gaps(p)) {
-      for (int k = 0; k < 30; ++k) {
+      for (int k = 0; k < (p <= 1024 ? 30 : 10); ++k) {
         const long e = std::uniform_int_distribution<long>(-3, 3)(rng);
         runs(rng, a, e);
         runs(rng, b, rng() % 2 ? e - gap : e + gap);
@@ -211,11 +215,14 @@ TEST(FixedWidth, HardCasesAtEveryPrecision) {
 // the last two from a's lowest bit times b's two lowest. It rounds up; for
 // small j those products lie in the low columns, and the high columns alone
 // sit exactly on the tie and would round down to even.
+// Past 1024 bits j runs over the lowest three limbs, the highest two, and
+// every seventh value between, so that every limb of b holds the bit in
+// turn: the test's cost would grow as p³.
 TEST(FixedWidth, ProductsJustAboveATieByTheirLowColumns) {
   for (mpfr_prec_t p : kPrecisions) {
     Number a(p), b(p);
     ASSERT_TRUE(terms(a, {{1, 0, 0, 0}, {1, -1, 0, 1}}));
-    for (long j = 1; j <= p - 3; ++j) {
+    for (long j = 1; j <= p - 3; j += p <= 1024 || j < 192 || j > p - 130 ? 1 : 7) {
       ASSERT_TRUE(terms(b, {{1, 0, 0, 0}, {1, 0, 0, -1}, {1, -1, 0, 1 + j}, {1, -1, 0, 1}}));
       expect_agree(Op::kMul, a, b);
       expect_agree(Op::kMul, b, a);
