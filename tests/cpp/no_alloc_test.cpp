@@ -84,11 +84,12 @@ TEST(ErrorPaths, BeforeTheGuardedRegionNothingIsAllocated) {
                 [&] { return call_from_java<Mandelbrot>(failing_env(), strings, 10, 53); }, -1047),
             0);
   // The counter sees allocations: an ordinary parse error allocates its
-  // message, and numbers beyond the inline block come from GMP's allocator.
+  // message, and numbers beyond the inline block come from GMP's allocator
+  // (in MPFR, past the fixed-width arithmetic's widest precision).
   const char* bad[] = {"x", "0", "0", "0"};
   Strings<Mandelbrot<Mpfr>> garbage{bad[0], bad[1], bad[2], bad[3]};
   EXPECT_GT(allocations_during([&] { return run<Mandelbrot>(garbage, 10, 53); }, -1047), 0);
-  EXPECT_GT(allocations_during([&] { return run<Mandelbrot>(origin, 0, 4096); }, 0), 0);
+  EXPECT_GT(allocations_during([&] { return run<Mandelbrot>(origin, 0, 2 * fw::kMaxPrecision); }, 0), 0);
 }
 
 }  // namespace
