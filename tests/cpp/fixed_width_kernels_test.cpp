@@ -22,9 +22,11 @@ const Precisions kNarrow = {65, 81, 100, 127, 128, 129, 150, 191, 192};
 // up to sixteen limbs.
 const Precisions kWide = {193, 256, 300, 383, 512, 600, 767, 960, 961, 1024};
 // Seventeen to sixty-four limbs, in the run-time limb count: both ends of the
-// range, the ends of the counts where the products change method, multiples
-// of 64 and precisions between.
-const Precisions kLong = {1025, 1088, 1471, 1536, 2047, 2048, 2900, 3072, 4033, 4096};
+// range, counts where the products change method (20, 21, 24 limbs),
+// multiples of 64 and precisions between; in two tests, which run side by
+// side.
+const Precisions kLong = {1025, 1088, 1280, 1300, 1536, 2047};
+const Precisions kLonger = {2048, 2900, 3072, 4033, 4096};
 
 template <template <class> class K, bool Detect>
 std::optional<Count> fixed_width(const std::vector<std::string>& text, Count cap, mpfr_prec_t p) {
@@ -117,7 +119,8 @@ void expect_same_counts_everywhere(const Precisions& precisions) {
 
 TEST(FixedWidthKernels, SameCountsAsMpfrInTwoAndThreeLimbs) { expect_same_counts_everywhere(kNarrow); }
 TEST(FixedWidthKernels, SameCountsAsMpfrInFourToSixteenLimbs) { expect_same_counts_everywhere(kWide); }
-TEST(FixedWidthKernels, SameCountsAsMpfrInSeventeenToSixtyFourLimbs) { expect_same_counts_everywhere(kLong); }
+TEST(FixedWidthKernels, SameCountsAsMpfrInSeventeenToThirtyTwoLimbs) { expect_same_counts_everywhere(kLong); }
+TEST(FixedWidthKernels, SameCountsAsMpfrInThirtyTwoToSixtyFourLimbs) { expect_same_counts_everywhere(kLonger); }
 
 // Inputs the fixed-width arithmetic does not hold, and orbits that leave
 // MPFR's default exponent range, are declined, and the call gives the MPFR
