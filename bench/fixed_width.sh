@@ -39,7 +39,7 @@ python3 "$root/bench/callgrind_fixed_width.py" "$build/bench/pv_bench_fixed_widt
 # such a view takes a tenth of a second with the fixed-width path, and the
 # renderer's own start (threads, compiling its Java) shows in the rate.
 # Two deeper ones around a Misiurewicz point (shared/views), at 1088 and
-# 2048 bits, small enough for MPFR to render in a few seconds.
+# 2048 bits, small enough for MPFR to render in seconds.
 centre=-0.10109636384562216,0.95628651080914
 views=(
   "deep --centre $centre --width 1e-13 --iterations 2000"
@@ -50,7 +50,7 @@ misiurewicz="${PV_MISIUREWICZ_VIEW:-$root/../shared/views/misiurewicz-5-2.txt}"
 if [ -f "$misiurewicz" ]; then
   deep="$(head -n 1 "$misiurewicz")"
   views+=(
-    "w300 --centre $deep --width 1e-300 --size 160x120 --iterations 4000"
+    "w300 --centre $deep --width 1e-300 --size 320x240 --iterations 4000"
     "w600 --centre $deep --width 1e-600 --size 160x120 --iterations 4000"
   )
 fi

@@ -19,7 +19,7 @@ VIEWS = [
      "--width 1e-13 --iterations 2000`, 127 bits chosen automatically)", None),
     ("w50", "A 640×480 view at width 1e-50 (cap 3000, 256 bits chosen automatically)", 2.0),
     ("w100", "A 640×480 view at width 1e-100 (cap 3000, 384 bits chosen automatically)", 2.0),
-    ("w300", "A 160×120 view at width 1e-300 around " + MISIUREWICZ +
+    ("w300", "A 320×240 view at width 1e-300 around " + MISIUREWICZ +
      " (cap 4000, 1088 bits chosen automatically)", 1.6),
     ("w600", "A 160×120 view at width 1e-600 around " + MISIUREWICZ +
      " (cap 4000, 2048 bits chosen automatically)", 1.3),
