@@ -806,12 +806,14 @@ struct Number<kRuntimeLimbs> {
 // file's head and Arith<N>), in loops bounded by n. Every operation is out
 // of line; a kernel's step is a sequence of calls.
 //
-// Products: GMP's mpn functions form them (they beat the columns of Arith<N>
-// at every count here: at 17 limbs mpn_mul_n takes 1,850 instructions and
-// mpn_sqr 1,160 against 2,270 for the high columns alone). From
-// kShortMulLimbs and kShortSqrLimbs on, the product is first formed short
-// (short_product), then in full only where the short one cannot decide the
-// rounding.
+// Products are first formed short, from the columns that decide the
+// rounding but for a bound (short_product), and in full only where they do
+// not: up to kUnrolledLimbs from the high columns unrolled per count; above,
+// by GMP's mpn functions (mpn_mul_n and mpn_sqr, Karatsuba and above, for
+// the full products; mpn_addmul_1 rows for the short ones), which beat any
+// loop bounded at run time (at 17 limbs mpn_mul_n takes 1,850 instructions,
+// the high columns in such a loop 2,270). Where a short product by rows
+// costs more than the full one (see kShortMulLimbs), the full one alone.
 template <>
 class Arith<kRuntimeLimbs> {
  public:
