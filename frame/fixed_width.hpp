@@ -828,7 +828,10 @@ class Arith<kRuntimeLimbs> {
   // twice the instructions of the full unrolling. Above, the full product
   // costs less than the short one by rows, up to these counts; from them on
   // the short one (short_product, short_square).
-  static constexpr int kUnrolledLimbs = 20;
+  // Sanitizer builds (PV_FW_FORCE_INLINE=0) leave the unrolled products out
+  // and take the full ones: the same results, and instrumented, the
+  // unrolled columns would add a seventh to the build's time.
+  static constexpr int kUnrolledLimbs = PV_FW_FORCE_INLINE ? 20 : kMaxTypedLimbs;
   static constexpr int kShortMulLimbs = 21, kShortSqrLimbs = 24;
 
   explicit Arith(mpfr_prec_t precision)
