@@ -809,11 +809,11 @@ struct Number<kRuntimeLimbs> {
 // Products are first formed short, from the columns that decide the
 // rounding but for a bound (short_product), and in full only where they do
 // not: up to kUnrolledLimbs from the high columns unrolled per count; above,
-// by GMP's mpn functions (mpn_mul_n and mpn_sqr, Karatsuba and above, for
-// the full products; mpn_addmul_1 rows for the short ones), which beat any
-// loop bounded at run time (at 17 limbs mpn_mul_n takes 1,850 instructions,
-// the high columns in such a loop 2,270). Where a short product by rows
-// costs more than the full one (see kShortMulLimbs), the full one alone.
+// split into a full product of the top limbs by GMP's mpn functions
+// (mpn_mul_n and mpn_sqr, Karatsuba and above), which beat any loop bounded
+// at run time (at 17 limbs mpn_mul_n takes 1,850 instructions, the high
+// columns in such a loop 2,270), and two short products of the rest, which
+// are again the unrolled high columns (of 9 to 20 limbs).
 template <>
 class Arith<kRuntimeLimbs> {
  public:
@@ -825,14 +825,14 @@ class Arith<kRuntimeLimbs> {
   // 1,470 for a square. Only the product is a template per count, and only
   // up to 20 limbs: unrolled further it doubles the compile time of a kernel
   // (32 limbs: 46 s instead of 22 s), and unrolled partly (by four) it costs
-  // twice the instructions of the full unrolling. Above, the full product
-  // costs less than the short one by rows, up to these counts; from them on
-  // the short one (short_product, short_square).
+  // twice the instructions of the full unrolling. Above, from these counts
+  // on, the split short products (short_product, short_square).
   // Sanitizer builds (PV_FW_FORCE_INLINE=0) leave the unrolled products out
-  // and take the full ones: the same results, and instrumented, the
-  // unrolled columns would add a seventh to the build's time.
+  // and take the full ones, or split ones whose short parts are rows: the
+  // same results, and instrumented, the unrolled columns would add a seventh
+  // to the build's time.
   static constexpr int kUnrolledLimbs = PV_FW_FORCE_INLINE ? 20 : kMaxTypedLimbs;
-  static constexpr int kShortMulLimbs = 21, kShortSqrLimbs = 24;
+  static constexpr int kShortMulLimbs = 21, kShortSqrLimbs = 21;
 
   explicit Arith(mpfr_prec_t precision)
       : n_(limbs_for(precision)),
@@ -1011,7 +1011,8 @@ class Arith<kRuntimeLimbs> {
   // product. The same with a and b exchanged. The products with both
   // indices < l lie in columns ≤ 2l − 2 < n − 2 and are left out.
   static void short_product(Limb* P, const Limb* a, const Limb* b, int n) {
-    const int l = n < kSplitLimbs ? 0 : (3 * n) / 8;
+    if (leaf_product(P, a, b, n)) return;
+    const int l = split(n, false);
     if (l == 0) {
       // High columns by rows: row i adds a[i]·b[j] for j ≥ n − 2 − i; its
       // last limb is untouched by the rows before.
@@ -1040,7 +1041,7 @@ class Arith<kRuntimeLimbs> {
   // products a[i]·a[j], i < j, of the high columns by rows, doubled, and the
   // squares a[i]² of columns 2i ≥ n − 3.
   static void short_square(Limb* P, const Limb* a, int n) {
-    const int l = n < kSplitLimbs ? 0 : (2 * n) / 5;
+    const int l = split(n, true);
     if (l == 0) {
       for (int i = 0; i < 2 * n; ++i) P[i] = 0;
       for (int i = 0; i < n - 1; ++i) {
@@ -1078,11 +1079,39 @@ class Arith<kRuntimeLimbs> {
   std::uint64_t span_;
   bool fault_ = false;
 
-  // The split of an n-limb short product into a full one of n − l limbs and
-  // two short ones of l: none below kSplitLimbs, where the rows cost least;
-  // above, l = 3n/8 for products and 2n/5 for squares, the fastest by
-  // instructions from 24 to 64 limbs (l from 0 to n/2 − 1 measured).
-  static constexpr int kSplitLimbs = 24;
+  // The split of an n-limb short product into a full one of k = n − l limbs
+  // and two short ones of l (short_product, short_square), 2l ≤ n − 2: from
+  // kShortMulLimbs and kShortSqrLimbs on, the l of fewest instructions per
+  // product and square for each n, every l from 6 to min(26, (n − 2)/2)
+  // measured. Short products of kLeafLimbs to kUnrolledLimbs are the high
+  // columns unrolled (leaf_product), and the fastest splits take the largest
+  // such l that leaves the full product of the top limbs its Karatsuba
+  // sizes: about (n − 3)/2 up to 43 limbs, 19 or 20 above (larger leaves,
+  // unrolled no further, cost more). 0: no split, rows.
+  static int split(int n, bool square) {
+    static constexpr signed char kMul[kMaxLimbs + 1 - kShortMulLimbs] = {
+        9,  10, 10, 10, 11, 12, 12, 12, 13, 14, 14, 14, 15, 16, 16, 16, 17, 18, 18, 18, 19, 20,
+        20, 16, 17, 18, 19, 20, 19, 20, 19, 20, 19, 20, 19, 20, 19, 20, 19, 20, 20, 20, 19, 20};
+    static constexpr signed char kSqr[kMaxLimbs + 1 - kShortSqrLimbs] = {
+        9,  10, 10, 11, 10, 11, 12, 13, 12, 14, 14, 15, 14, 16, 16, 17, 16, 17, 18, 19, 18, 19,
+        20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 19, 20, 20, 20, 20, 20, 20, 20};
+    if (square) return n < kShortSqrLimbs ? 0 : kSqr[n - kShortSqrLimbs];
+    return n < kShortMulLimbs ? 0 : kMul[n - kShortMulLimbs];
+  }
+  // P[0, 2n) ← the high columns of a·b, as unrolled<false>, for n from
+  // kLeafLimbs to kUnrolledLimbs (none in sanitizer builds); false for other
+  // n, P untouched.
+  static constexpr int kLeafLimbs = PV_FW_FORCE_INLINE ? 9 : kUnrolledLimbs + 1;
+  template <int N = kLeafLimbs>
+  static bool leaf_product(Limb* P, const Limb* a, const Limb* b, int n) {
+    if constexpr (N > kUnrolledLimbs) {
+      return false;
+    } else {
+      if (n != N) return leaf_product<N + 1>(P, a, b, n);
+      high_columns<false, N>(P, a, b);
+      return true;
+    }
+  }
 
   Limb* top(Num& x) const { return x.m + kRoom - n_; }
   const Limb* top(const Num& x) const { return x.m + kRoom - n_; }
