@@ -1201,18 +1201,25 @@ class Arith<kRuntimeLimbs> {
   // (ties and representable numbers alike, powers of two among them). So
   // RN(P) = RN(T) where T lies strictly above a multiple of H by R, with
   // R + δ < H: then P lies strictly between the same two multiples. In the
-  // window of T (product_window: the limbs from n − 1 up, shifted left by
-  // s ∈ {0, 1} to normalise), δ·2^s ≤ 4n ≤ 256 units of the guard limb W[0],
-  // and R is the bits of W below the rounding bit plus a fraction of a unit
-  // from the limbs below W[0]: W[0] & halfLow_ in W[0] (all of it, or all
-  // but the rounding bit when the last kept bit is W[1]'s lowest) and, above
-  // it, the bits of W[1] under the rounding bit. So 1 ≤ W[0] & halfLow_ ≤
-  // halfLow_ − 512 gives R > 0 and R + δ < H. It fails for about 2^-54 of
-  // random products; the full product then decides.
+  // window of T (as in finish_product: the limbs from n − 1 up, shifted left by
+  // s ∈ {0, 1} to normalise), δ·2^s ≤ 4n ≤ 256 units of the guard limb g,
+  // and R is the bits of the window below the rounding bit plus a fraction
+  // of a unit from the limbs below g: g & halfLow_ in g (all of it, or all
+  // but the rounding bit when the last kept bit is the lowest of the limb
+  // above) and, above it, the bits of that limb under the rounding bit. So
+  // 1 ≤ g & halfLow_ ≤ halfLow_ − 512 gives R > 0 and R + δ < H, whatever
+  // the limbs below g hold: they are not read. Nor do they change RN(T): with
+  // bits set below the rounding bit, T rounds up exactly when the rounding
+  // bit is set, sticky bit or not. It fails for about 2^-54 of random
+  // products; the full product then decides.
   bool decided(Num& r, const Limb* T, std::int64_t e, bool neg) {
-    const Limb below = guard(T) & halfLow_;
+    const int n = n_;
+    const bool shift = (T[2 * n - 1] >> 63) == 0;
+    const Limb g = shift ? (T[n - 1] << 1) | (T[n - 2] >> 63) : T[n - 1];
+    const Limb below = g & halfLow_;
     if (__builtin_expect(below == 0 || below > halfLow_ - 512, 0)) return false;
-    finish_product(r, T, e, neg);
+    window_into(r, T, shift);
+    round_into(r, g, e - shift, neg);
     return true;
   }
 
@@ -1229,10 +1236,16 @@ class Arith<kRuntimeLimbs> {
     return g | (below != 0);
   }
   void finish_product(Num& r, const Limb* P, std::int64_t e, bool neg) {
-    const int n = n_;
     const Limb g = guard(P);
+    const bool shift = (P[2 * n_ - 1] >> 63) == 0;
+    window_into(r, P, shift);
+    round_into(r, g, e - shift, neg);
+  }
+  // r's limbs ← the significand candidate of P: its top n limbs, shifted
+  // left by one bit with shift.
+  void window_into(Num& r, const Limb* P, bool shift) const {
+    const int n = n_;
     Limb* m = top(r);
-    const bool shift = (P[2 * n - 1] >> 63) == 0;
     if (shift) {
       const Limb out = mpn_lshift(m, P + n, n, 1);  // out = 0: the top bit is clear
       static_cast<void>(out);
@@ -1240,7 +1253,6 @@ class Arith<kRuntimeLimbs> {
     } else {
       for (int i = 0; i < n; ++i) m[i] = P[n + i];
     }
-    round_into(r, g, e - shift, neg);
   }
 
   // r ← the window (g, r's n limbs) rounded at p bits, as Arith<N>::round,
@@ -1269,7 +1281,7 @@ class Arith<kRuntimeLimbs> {
     round_into(r, W[0], e, neg);
   }
 
-  // As Arith<N>'s: the carry chains and double shifts of x86-64.
+  // As Arith<N>'s: the carry chains of x86-64.
   static inline __attribute__((always_inline)) unsigned char addc(unsigned char c, Limb a, Limb b,
                                                                   Limb& r) {
 #if defined(__x86_64__)
@@ -1281,15 +1293,6 @@ class Arith<kRuntimeLimbs> {
     const Wide t = Wide(a) + b + c;
     r = Limb(t);
     return static_cast<unsigned char>(t >> 64);
-#endif
-  }
-
-  static inline __attribute__((always_inline)) Limb shr2(Limb hi, Limb lo, unsigned s) {
-#if defined(__x86_64__)
-    __asm__("shrdq %%cl, %1, %0" : "+r"(lo) : "r"(hi), "c"(s) : "cc");
-    return lo;
-#else
-    return (lo >> s) | ((hi << 1) << (63 - s));
 #endif
   }
 
@@ -1336,6 +1339,9 @@ class Arith<kRuntimeLimbs> {
       round_into(r, g, e, neg);
       return;
     }
+    // The difference's n limbs in W, its guard limb in g, by GMP's loops:
+    // r is written only once the difference keeps a nonzero top limb.
+    Limb g = 0;
     if (s == 0) {
       const Limb* hi = xm;
       const Limb* lo = ym;
@@ -1348,37 +1354,32 @@ class Arith<kRuntimeLimbs> {
           break;
         }
       }
-      W[0] = 0;
-      unsigned char c = 0;
-      for (int i = 1; i <= n; ++i) c = subb(c, hi[i - 1], lo[i - 1], W[i]);
+      mpn_sub_n(W, hi, lo, n);  // zero for equal magnitudes, to sum_general
     } else {
-      unsigned char c = subb(0, 0, shr2(ym[0], 0, s), W[0]);
-      for (int i = 1; i < n; ++i) c = subb(c, xm[i - 1], shr2(ym[i], ym[i - 1], s), W[i]);
-      subb(c, xm[n - 1], ym[n - 1] >> s, W[n]);
+      // y / 2^s in W, the bits shifted out at the top of the guard limb:
+      // (x, 0) − (W, out) = (x − W − [out ≠ 0], −out). W + 1 does not carry
+      // out, since W's top bit is clear.
+      const Limb out = mpn_rshift(W, ym, n, s);
+      if (out != 0) {
+        g = Limb{0} - out;
+        mpn_add_1(W, W, n, 1);
+      }
+      mpn_sub_n(W, xm, W, n);
     }
-    if (__builtin_expect(W[n] == 0, 0)) {
+    if (__builtin_expect(W[n - 1] == 0, 0)) {
       sum_general(r, a, b, bneg);
       return;
     }
-    const unsigned z = static_cast<unsigned>(__builtin_clzll(W[n]));
+    const unsigned z = static_cast<unsigned>(__builtin_clzll(W[n - 1]));
+    Limb* m = top(r);
     if (z != 0) {
-      for (int i = n; i > 0; --i) W[i] = (W[i] << z) | (W[i - 1] >> (64 - z));
-      W[0] <<= z;
+      mpn_lshift(m, W, n, z);  // nothing leaves the top: its z high bits are 0
+      m[0] |= g >> (64 - z);
+      g <<= z;
+    } else {
+      for (int i = 0; i < n; ++i) m[i] = W[i];
     }
-    round_into(r, W, e - z, neg);
-  }
-  static inline __attribute__((always_inline)) unsigned char subb(unsigned char c, Limb a, Limb b,
-                                                                  Limb& r) {
-#if defined(__x86_64__)
-    unsigned long long t;
-    c = _subborrow_u64(c, a, b, &t);
-    r = t;
-    return c;
-#else
-    const Wide t = Wide(a) - b - c;
-    r = Limb(t);
-    return static_cast<unsigned char>((t >> 64) & 1);
-#endif
+    round_into(r, g, e - z, neg);
   }
 
   // r ← a + b with b's sign taken as bneg, for any operands: the window of

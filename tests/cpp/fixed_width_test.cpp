@@ -185,6 +185,9 @@ TEST(FixedWidth, HardCasesAtEveryPrecision) {
       {"total cancellation", Op::kSub, {{1, 0, 0, 0}, {1, -1, 0, 1}}, {{1, 0, 0, 0}, {1, -1, 0, 1}}},
       {"cancellation of all but the last bit", Op::kSub, {{1, 0, 0, 0}}, {{1, 0, 0, 0}, {-1, -1, 0, 1}}},
       {"borrow from a power of two, far operand", Op::kSub, {{1, 0, 0, 0}}, {{1, 0, 0, -1000}}},
+      {"borrow from the guard limb through every limb", Op::kSub, {{1, 0, 0, 0}},
+       {{1, 0, 0, -1}, {1, -1, 0, 0}}},
+      {"guard limb added without a carry", Op::kAdd, {{1, 0, 0, 0}}, {{1, 0, 0, -1}, {1, -1, 0, 0}}},
       {"far operand added", Op::kAdd, {{-1, 0, 0, 0}}, {{-1, 0, 0, -1000}}},
       // Operands of one limb of bits (small constants) times full ones.
       {"all ones times three", Op::kMul, {{1, 0, 0, 0}, {-1, -1, 0, 0}}, {{1, 0, 0, 2}, {-1, 0, 0, 0}}},
