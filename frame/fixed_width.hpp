@@ -1065,7 +1065,8 @@ class Arith<kRuntimeLimbs> {
     // S·2^(64k) + lo·2^(64(n−2)) + hi·2^(64(n−1)), doubled, into P.
     S[2 * l] = mpn_add_1(S + n - 2 - k, S + n - 2 - k, 2 * l - (n - 2 - k), lo);
     S[2 * l] += mpn_add_1(S + n - 1 - k, S + n - 1 - k, 2 * l - (n - 1 - k), hi);
-    S[2 * l] = (S[2 * l] << 1) | mpn_lshift(S, S, 2 * l, 1);
+    S[2 * l] = (S[2 * l] << 1) | (S[2 * l - 1] >> 63);
+    shift_left(S, S, 2 * l, 1, 0);
     add_at(P, n, S, k, 2 * l + 1);
   }
 
@@ -1247,9 +1248,7 @@ class Arith<kRuntimeLimbs> {
     const int n = n_;
     Limb* m = top(r);
     if (shift) {
-      const Limb out = mpn_lshift(m, P + n, n, 1);  // out = 0: the top bit is clear
-      static_cast<void>(out);
-      m[0] |= P[n - 1] >> 63;
+      shift_left(m, P + n, n, 1, P[n - 1]);
     } else {
       for (int i = 0; i < n; ++i) m[i] = P[n + i];
     }
@@ -1296,6 +1295,65 @@ class Arith<kRuntimeLimbs> {
 #endif
   }
 
+  // As Arith<N>'s: one double-width shift, for 0 ≤ s < 64.
+  static inline __attribute__((always_inline)) Limb shr2(Limb hi, Limb lo, unsigned s) {
+#if defined(__x86_64__)
+    __asm__("shrdq %%cl, %1, %0" : "+r"(lo) : "r"(hi), "c"(s) : "cc");
+    return lo;
+#else
+    return (lo >> s) | ((hi << 1) << (63 - s));
+#endif
+  }
+  static inline __attribute__((always_inline)) Limb shl2(Limb hi, Limb lo, unsigned s) {
+#if defined(__x86_64__)
+    __asm__("shldq %%cl, %1, %0" : "+r"(hi) : "r"(lo), "c"(s) : "cc");
+    return hi;
+#else
+    return (hi << s) | ((lo >> 1) >> (63 - s));
+#endif
+  }
+  // m ← the top n limbs of (W, low)·2^z: W shifted left by 0 < z < 64, the
+  // top bits of low shifted in; W's top z bits are zero. m may be W. Two
+  // limbs a turn, one double shift each: a third of the instructions of
+  // GMP's generic loops, which the shifts of a sum would otherwise spend.
+  static void shift_left(Limb* m, const Limb* W, int n, unsigned z, Limb low) {
+    Limb hi = W[n - 1];
+    int i = n - 1;
+    for (; i >= 2; i -= 2) {
+      const Limb u = W[i - 1], v = W[i - 2];
+      m[i] = shl2(hi, u, z);
+      m[i - 1] = shl2(u, v, z);
+      hi = v;
+    }
+    if (i == 1) {
+      const Limb u = W[0];
+      m[1] = shl2(hi, u, z);
+      hi = u;
+    }
+    m[0] = shl2(hi, low, z);
+  }
+  // m ← W / 2^s for 0 < s < 64, returning the bits shifted out at the top of
+  // a limb, as mpn_rshift; m may be W.
+  static Limb shift_right(Limb* m, const Limb* W, int n, unsigned s) {
+    const Limb out = W[0] << (64 - s);
+    Limb lo = W[0];
+    int i = 0;
+    for (; i + 2 < n; i += 2) {
+      const Limb u = W[i + 1], v = W[i + 2];
+      m[i] = shr2(u, lo, s);
+      m[i + 1] = shr2(v, u, s);
+      lo = v;
+    }
+    if (i + 1 < n) {
+      const Limb u = W[i + 1];
+      m[i] = shr2(u, lo, s);
+      lo = u;
+      ++i;
+    }
+    m[i] = lo >> s;
+    return out;
+  }
+
   // r ← a + b with b's sign taken as bneg: nonzero operands whose exponents
   // differ by less than 64 and whose difference keeps a nonzero top limb
   // here, in one pass over the limbs, as Arith<N>::sum (whose comments hold
@@ -1325,14 +1383,14 @@ class Arith<kRuntimeLimbs> {
       if (s == 0) {
         c = mpn_add_n(m, xm, ym, n);
       } else {
-        g = mpn_rshift(W, ym, n, s);
+        g = shift_right(W, ym, n, s);
         c = mpn_add_n(m, xm, W, n);
       }
       if (c) {
         // One bit more: shift right. The bit shifted out of g is 0, since
         // for d < 64 y's last bit lands at least one bit above g's lowest.
         g = (g >> 1) | (m[0] << 63);
-        mpn_rshift(m, m, n, 1);
+        shift_right(m, m, n, 1);
         m[n - 1] |= Limb{1} << 63;
         ++e;
       }
@@ -1359,7 +1417,7 @@ class Arith<kRuntimeLimbs> {
       // y / 2^s in W, the bits shifted out at the top of the guard limb:
       // (x, 0) − (W, out) = (x − W − [out ≠ 0], −out). W + 1 does not carry
       // out, since W's top bit is clear.
-      const Limb out = mpn_rshift(W, ym, n, s);
+      const Limb out = shift_right(W, ym, n, s);
       if (out != 0) {
         g = Limb{0} - out;
         mpn_add_1(W, W, n, 1);
@@ -1373,8 +1431,7 @@ class Arith<kRuntimeLimbs> {
     const unsigned z = static_cast<unsigned>(__builtin_clzll(W[n - 1]));
     Limb* m = top(r);
     if (z != 0) {
-      mpn_lshift(m, W, n, z);  // nothing leaves the top: its z high bits are 0
-      m[0] |= g >> (64 - z);
+      shift_left(m, W, n, z, g);
       g <<= z;
     } else {
       for (int i = 0; i < n; ++i) m[i] = W[i];
