@@ -885,7 +885,10 @@ class Arith<kRuntimeLimbs> {
     Limb P[2 * kRoom];
     if (__builtin_expect(x[n_ - 2] == 0 || y[n_ - 2] == 0, 0)) {
       if (by_short_operand(P, x, y)) {
-        finish_product(r, P, a.e + b.e, neg);
+        // Exact, and zero below limb n − 1: the window is all there is.
+        const bool shift = (P[2 * n_ - 1] >> 63) == 0;
+        window_into(r, P, shift);
+        round_into(r, shift ? P[n_ - 1] << 1 : P[n_ - 1], a.e + b.e - shift, neg);
         return;
       }
     }
@@ -1026,11 +1029,13 @@ class Arith<kRuntimeLimbs> {
     const int k = n - l;
     for (int i = 0; i < 2 * l; ++i) P[i] = 0;
     mpn_mul_n(P + 2 * l, a + l, b + l, k);
+    // S(l) is a leaf or rows (every split l is below kShortMulLimbs): zero
+    // below its column l − 2, which lands on column n − 2 here.
     Limb S[2 * kRoom];
     short_product(S, b + k, a, l);
-    add_at(P, n, S, k, 2 * l);
+    add_at(P, n, S + l - 2, n - 2, l + 2);
     short_product(S, a + k, b, l);
-    add_at(P, n, S, k, 2 * l);
+    add_at(P, n, S + l - 2, n - 2, l + 2);
     add_limb_product(P, n, a[l - 1], b[k - 1], n - 2);
     add_limb_product(P, n, b[l - 1], a[k - 1], n - 2);
   }
@@ -1065,9 +1070,11 @@ class Arith<kRuntimeLimbs> {
     // S·2^(64k) + lo·2^(64(n−2)) + hi·2^(64(n−1)), doubled, into P.
     S[2 * l] = mpn_add_1(S + n - 2 - k, S + n - 2 - k, 2 * l - (n - 2 - k), lo);
     S[2 * l] += mpn_add_1(S + n - 1 - k, S + n - 1 - k, 2 * l - (n - 1 - k), hi);
+    // S is zero below its column l − 2 (as in short_product), column n − 2
+    // here: only the limbs from there on are doubled and added.
     S[2 * l] = (S[2 * l] << 1) | (S[2 * l - 1] >> 63);
-    shift_left(S, S, 2 * l, 1, 0);
-    add_at(P, n, S, k, 2 * l + 1);
+    shift_left(S + l - 2, S + l - 2, l + 2, 1, 0);
+    add_at(P, n, S + l - 2, n - 2, l + 3);
   }
 
  private:
@@ -1176,7 +1183,8 @@ class Arith<kRuntimeLimbs> {
   }
 
   // Short constants fill only the top limb: the exact product is n limb
-  // products. False where neither operand is that short.
+  // products, P[n − 1, 2n); the limbs below would be zero and are not
+  // written. False where neither operand is that short.
   bool by_short_operand(Limb* P, const Limb* a, const Limb* b) const {
     const Limb* x = a;
     Limb s = b[n_ - 1];
@@ -1185,7 +1193,6 @@ class Arith<kRuntimeLimbs> {
       x = b;
       s = a[n_ - 1];
     }
-    for (int i = 0; i < n_ - 1; ++i) P[i] = 0;
     P[2 * n_ - 1] = mpn_mul_1(P + n_ - 1, x, n_, s);
     return true;
   }
