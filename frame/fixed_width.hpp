@@ -1320,21 +1320,23 @@ class Arith<kRuntimeLimbs> {
 #endif
   }
   // m ← the top n limbs of (W, low)·2^z: W shifted left by 0 < z < 64, the
-  // top bits of low shifted in; W's top z bits are zero. m may be W. Two
-  // limbs a turn, one double shift each: a third of the instructions of
-  // GMP's generic loops, which the shifts of a sum would otherwise spend.
+  // top bits of low shifted in; W's top z bits are zero. m may be W. Four
+  // limbs a turn, one double shift each: about four instructions a limb
+  // where GMP's generic loops take seven.
   static void shift_left(Limb* m, const Limb* W, int n, unsigned z, Limb low) {
     Limb hi = W[n - 1];
     int i = n - 1;
-    for (; i >= 2; i -= 2) {
-      const Limb u = W[i - 1], v = W[i - 2];
+    for (; i >= 4; i -= 4) {
+      const Limb u = W[i - 1], v = W[i - 2], w = W[i - 3], x = W[i - 4];
       m[i] = shl2(hi, u, z);
       m[i - 1] = shl2(u, v, z);
-      hi = v;
+      m[i - 2] = shl2(v, w, z);
+      m[i - 3] = shl2(w, x, z);
+      hi = x;
     }
-    if (i == 1) {
-      const Limb u = W[0];
-      m[1] = shl2(hi, u, z);
+    for (; i >= 1; --i) {
+      const Limb u = W[i - 1];
+      m[i] = shl2(hi, u, z);
       hi = u;
     }
     m[0] = shl2(hi, low, z);
@@ -1345,19 +1347,20 @@ class Arith<kRuntimeLimbs> {
     const Limb out = W[0] << (64 - s);
     Limb lo = W[0];
     int i = 0;
-    for (; i + 2 < n; i += 2) {
-      const Limb u = W[i + 1], v = W[i + 2];
+    for (; i + 4 < n; i += 4) {
+      const Limb u = W[i + 1], v = W[i + 2], w = W[i + 3], x = W[i + 4];
       m[i] = shr2(u, lo, s);
       m[i + 1] = shr2(v, u, s);
-      lo = v;
+      m[i + 2] = shr2(w, v, s);
+      m[i + 3] = shr2(x, w, s);
+      lo = x;
     }
-    if (i + 1 < n) {
+    for (; i + 1 < n; ++i) {
       const Limb u = W[i + 1];
       m[i] = shr2(u, lo, s);
       lo = u;
-      ++i;
     }
-    m[i] = lo >> s;
+    m[n - 1] = lo >> s;
     return out;
   }
 
