@@ -950,8 +950,12 @@ class Arith<kRuntimeLimbs> {
       high_columns<Square, N>(P, a, b);
     }
   }
+  // Out of line: each count is compiled once, not again in every caller
+  // (the product, the square and the split products), which would add a
+  // tenth to a kernel's compile time; the call costs nothing beside the
+  // columns, and at 19 and 20 limbs the product inlined takes a third more.
   template <bool Square, int N>
-  static void high_columns(Limb* P, const Limb* a, const Limb* b) {
+  __attribute__((noinline)) static void high_columns(Limb* P, const Limb* a, const Limb* b) {
     Limb c0 = 0, c1 = 0, c2 = 0;
 #pragma GCC unroll 40
     for (int k = 0; k < N - 2; ++k) P[k] = 0;
