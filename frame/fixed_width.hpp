@@ -1370,8 +1370,9 @@ class Arith<kRuntimeLimbs> {
 
   // r ← a + b with b's sign taken as bneg: nonzero operands whose exponents
   // differ by less than 64 and whose difference keeps a nonzero top limb
-  // here, in one pass over the limbs, as Arith<N>::sum (whose comments hold
-  // the arguments); everything else in sum_general.
+  // here, in a shift, an addition or subtraction and a normalising shift
+  // over the limbs, as Arith<N>::sum (whose comments hold the arguments);
+  // everything else in sum_general.
   void sum(Num& r, const Num& a, const Num& b, bool bneg) {
     const int n = n_;
     const bool swap = a.e < b.e;
@@ -1411,8 +1412,8 @@ class Arith<kRuntimeLimbs> {
       round_into(r, g, e, neg);
       return;
     }
-    // The difference's n limbs in W, its guard limb in g, by GMP's loops:
-    // r is written only once the difference keeps a nonzero top limb.
+    // The difference's n limbs in W (mpn_sub_n), its guard limb in g: r is
+    // written only once the difference keeps a nonzero top limb.
     Limb g = 0;
     if (s == 0) {
       const Limb* hi = xm;
