@@ -55,6 +55,69 @@ namespace pv::fw {
 using Limb = std::uint64_t;
 __extension__ using Wide = unsigned __int128;
 
+// The limb operations both arithmetics are built from.
+struct LimbOps {
+  static inline __attribute__((always_inline)) void mul_limbs(Limb a, Limb b, Limb& lo, Limb& hi) {
+    const Wide t = Wide(a) * b;
+    lo = Limb(t);
+    hi = Limb(t >> 64);
+  }
+  // r ← a + b + c and a − b − c, returning the carry or borrow out.
+  static inline __attribute__((always_inline)) unsigned char addc(unsigned char c, Limb a, Limb b,
+                                                                  Limb& r) {
+#if defined(__x86_64__)
+    unsigned long long t;
+    c = _addcarry_u64(c, a, b, &t);
+    r = t;
+    return c;
+#else
+    const Wide t = Wide(a) + b + c;
+    r = Limb(t);
+    return static_cast<unsigned char>(t >> 64);
+#endif
+  }
+  static inline __attribute__((always_inline)) unsigned char subb(unsigned char c, Limb a, Limb b,
+                                                                  Limb& r) {
+#if defined(__x86_64__)
+    unsigned long long t;
+    c = _subborrow_u64(c, a, b, &t);
+    r = t;
+    return c;
+#else
+    const Wide t = Wide(a) - b - c;
+    r = Limb(t);
+    return static_cast<unsigned char>((t >> 64) & 1);
+#endif
+  }
+  // The low limb of (hi, lo) / 2^s and the high limb of (hi, lo)·2^s, for
+  // 0 ≤ s < 64: one double-width shift each on x86-64.
+  static inline __attribute__((always_inline)) Limb shr2(Limb hi, Limb lo, unsigned s) {
+#if defined(__x86_64__)
+    __asm__("shrdq %%cl, %1, %0" : "+r"(lo) : "r"(hi), "c"(s) : "cc");
+    return lo;
+#else
+    return (lo >> s) | ((hi << 1) << (63 - s));
+#endif
+  }
+  static inline __attribute__((always_inline)) Limb shl2(Limb hi, Limb lo, unsigned s) {
+#if defined(__x86_64__)
+    __asm__("shldq %%cl, %1, %0" : "+r"(hi) : "r"(lo), "c"(s) : "cc");
+    return hi;
+#else
+    return (hi << s) | ((lo >> 1) >> (63 - s));
+#endif
+  }
+  // (c0, c1, c2) += x·y.
+  static inline __attribute__((always_inline)) void accumulate(Limb& c0, Limb& c1, Limb& c2, Limb x,
+                                                               Limb y) {
+    Limb lo, hi;
+    mul_limbs(x, y, lo, hi);
+    unsigned char c = addc(0, c0, lo, c0);
+    c = addc(c, c1, hi, c1);
+    addc(c, c2, 0, c2);
+  }
+};
+
 // The number of limbs for a precision: ceil(p / 64), from 2 for 65..128 bits
 // to 64 for 4033..4096. Up to kMaxTypedLimbs each count has its own type;
 // above, kRuntimeLimbs (0) stands for the one type of every larger count.
@@ -97,7 +160,7 @@ struct Number {
 };
 
 template <int N>
-class Arith {
+class Arith : LimbOps {
  public:
   using Num = Number<N>;
   // Up to kInlineLimbs limbs the operations are inlined into the kernels'
@@ -393,55 +456,6 @@ class Arith {
     return 0;
   }
 
-  static PV_FW_INLINE void mul_limbs(Limb a, Limb b, Limb& lo, Limb& hi) {
-    const Wide t = Wide(a) * b;
-    lo = Limb(t);
-    hi = Limb(t >> 64);
-  }
-  // r ← a + b + c and a − b − c, returning the carry or borrow out.
-  static PV_FW_INLINE unsigned char addc(unsigned char c, Limb a, Limb b, Limb& r) {
-#if defined(__x86_64__)
-    unsigned long long t;
-    c = _addcarry_u64(c, a, b, &t);
-    r = t;
-    return c;
-#else
-    const Wide t = Wide(a) + b + c;
-    r = Limb(t);
-    return static_cast<unsigned char>(t >> 64);
-#endif
-  }
-  static PV_FW_INLINE unsigned char subb(unsigned char c, Limb a, Limb b, Limb& r) {
-#if defined(__x86_64__)
-    unsigned long long t;
-    c = _subborrow_u64(c, a, b, &t);
-    r = t;
-    return c;
-#else
-    const Wide t = Wide(a) - b - c;
-    r = Limb(t);
-    return static_cast<unsigned char>((t >> 64) & 1);
-#endif
-  }
-
-  // The low limb of (hi, lo) / 2^s and the high limb of (hi, lo)·2^s, for
-  // 0 ≤ s < 64: one double-width shift each on x86-64.
-  static PV_FW_INLINE Limb shr2(Limb hi, Limb lo, unsigned s) {
-#if defined(__x86_64__)
-    __asm__("shrdq %%cl, %1, %0" : "+r"(lo) : "r"(hi), "c"(s) : "cc");
-    return lo;
-#else
-    return (lo >> s) | ((hi << 1) << (63 - s));
-#endif
-  }
-  static PV_FW_INLINE Limb shl2(Limb hi, Limb lo, unsigned s) {
-#if defined(__x86_64__)
-    __asm__("shldq %%cl, %1, %0" : "+r"(hi) : "r"(lo), "c"(s) : "cc");
-    return hi;
-#else
-    return (hi << s) | ((lo >> 1) >> (63 - s));
-#endif
-  }
 
   static PV_FW_INLINE void schoolbook(Limb (&P)[2 * N], const Limb (&a)[N], const Limb (&b)[N]) {
     for (Limb& l : P) l = 0;
@@ -524,14 +538,6 @@ class Arith {
       c = addc(c, C[2 * i], lo, P[2 * i]);
       c = addc(c, C[2 * i + 1], hi, P[2 * i + 1]);
     }
-  }
-  // (c0, c1, c2) += x·y.
-  static PV_FW_INLINE void accumulate(Limb& c0, Limb& c1, Limb& c2, Limb x, Limb y) {
-    Limb lo, hi;
-    mul_limbs(x, y, lo, hi);
-    unsigned char c = addc(0, c0, lo, c0);
-    c = addc(c, c1, hi, c1);
-    addc(c, c2, 0, c2);
   }
 
   // The exact product of two normalised significands lies in [1/4, 1): one
@@ -815,7 +821,7 @@ struct Number<kRuntimeLimbs> {
 // columns in such a loop 2,270), and two short products of the rest, which
 // are again the unrolled high columns (of 9 to 20 limbs).
 template <>
-class Arith<kRuntimeLimbs> {
+class Arith<kRuntimeLimbs> : LimbOps {
  public:
   using Num = Number<kRuntimeLimbs>;
   static constexpr int kRoom = kMaxLimbs;
@@ -991,14 +997,6 @@ class Arith<kRuntimeLimbs> {
         c = addc(c, P[2 * i + 1], h, P[2 * i + 1]);
       }
     }
-  }
-  static inline __attribute__((always_inline)) void accumulate(Limb& c0, Limb& c1, Limb& c2, Limb x,
-                                                               Limb y) {
-    Limb lo, hi;
-    mul_limbs(x, y, lo, hi);
-    unsigned char c = addc(0, c0, lo, c0);
-    c = addc(c, c1, hi, c1);
-    addc(c, c2, 0, c2);
   }
 
   // P[0, 2n) ← T, the sum of a set of the limb products a[i]·b[j]·2^(64(i+j))
@@ -1180,11 +1178,6 @@ class Arith<kRuntimeLimbs> {
     return 0;
   }
 
-  static void mul_limbs(Limb a, Limb b, Limb& lo, Limb& hi) {
-    const Wide t = Wide(a) * b;
-    lo = Limb(t);
-    hi = Limb(t >> 64);
-  }
 
   // Short constants fill only the top limb: the exact product is n limb
   // products, P[n − 1, 2n); the limbs below would be zero and are not
@@ -1292,37 +1285,6 @@ class Arith<kRuntimeLimbs> {
   }
 
   // As Arith<N>'s: the carry chains of x86-64.
-  static inline __attribute__((always_inline)) unsigned char addc(unsigned char c, Limb a, Limb b,
-                                                                  Limb& r) {
-#if defined(__x86_64__)
-    unsigned long long t;
-    c = _addcarry_u64(c, a, b, &t);
-    r = t;
-    return c;
-#else
-    const Wide t = Wide(a) + b + c;
-    r = Limb(t);
-    return static_cast<unsigned char>(t >> 64);
-#endif
-  }
-
-  // As Arith<N>'s: one double-width shift, for 0 ≤ s < 64.
-  static inline __attribute__((always_inline)) Limb shr2(Limb hi, Limb lo, unsigned s) {
-#if defined(__x86_64__)
-    __asm__("shrdq %%cl, %1, %0" : "+r"(lo) : "r"(hi), "c"(s) : "cc");
-    return lo;
-#else
-    return (lo >> s) | ((hi << 1) << (63 - s));
-#endif
-  }
-  static inline __attribute__((always_inline)) Limb shl2(Limb hi, Limb lo, unsigned s) {
-#if defined(__x86_64__)
-    __asm__("shldq %%cl, %1, %0" : "+r"(hi) : "r"(lo), "c"(s) : "cc");
-    return hi;
-#else
-    return (hi << s) | ((lo >> 1) >> (63 - s));
-#endif
-  }
   // m ← the top n limbs of (W, low)·2^z: W shifted left by 0 < z < 64, the
   // top bits of low shifted in; W's top z bits are zero. m may be W. Four
   // limbs a turn, one double shift each: about four instructions a limb
