@@ -96,12 +96,10 @@ def section(res, w, table):
 
 
 if __name__ == "__main__":
+    import report
+
     def _w(text):
         sys.stdout.write(text + ("" if text.endswith("\n") else "\n"))
 
-    def _table(header, rows):
-        lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
-        return "\n".join(lines + ["| " + " | ".join(str(x) for x in r) + " |" for r in rows])
-
-    for line in section(sys.argv[1], _w, _table):
+    for line in section(sys.argv[1], _w, report.table):
         _w(line)

@@ -177,34 +177,20 @@ class KeptCall {
     at_ = LoopPoint{};
     end = LoopEnd::kNeverEscapes;
     Count count = maxIterations;
-    try {
+    return guarded(end, [&] {
       const bool taken = prepare(k_, a_, load, o_);
       if (taken && a_.is_number(k_.escape_bound())) end = loop(maxIterations, count);
-      if (!taken || a_.fault()) return std::nullopt;
-    } catch (const std::runtime_error& e) {
-      end = LoopEnd::kEscaped;
-      return report_runtime_error(e.what());
-    } catch (...) {
-      end = LoopEnd::kEscaped;
-      return report_unknown_error();
-    }
-    return count;
+      return taken && !a_.fault() ? std::optional<Count>(count) : std::nullopt;
+    });
   }
 
   // On from where the loop stopped at a lower cap.
   std::optional<Count> resume(Count maxIterations, LoopEnd& end) {
     Count count = maxIterations;
-    try {
+    return guarded(end, [&] {
       end = loop(maxIterations, count);
-      if (a_.fault()) return std::nullopt;
-    } catch (const std::runtime_error& e) {
-      end = LoopEnd::kEscaped;
-      return report_runtime_error(e.what());
-    } catch (...) {
-      end = LoopEnd::kEscaped;
-      return report_unknown_error();
-    }
-    return count;
+      return a_.fault() ? std::nullopt : std::optional<Count>(count);
+    });
   }
 
   const MaybeDetail<K>& observer() const { return o_; }
@@ -233,6 +219,20 @@ class KeptCall {
       return end;
     } else {
       return iterate_from(k_, a_, saved_, at_, maxIterations, o_, count);
+    }
+  }
+  // f(), or the error count of an exception it throws, as compute_with
+  // gives it; an error ends the loop.
+  template <class F>
+  std::optional<Count> guarded(LoopEnd& end, F&& f) {
+    try {
+      return f();
+    } catch (const std::runtime_error& e) {
+      end = LoopEnd::kEscaped;
+      return report_runtime_error(e.what());
+    } catch (...) {
+      end = LoopEnd::kEscaped;
+      return report_unknown_error();
     }
   }
   template <class F> void all_numbers(F&& f) {
@@ -581,7 +581,7 @@ class KernelJob final : public Job {
     // The next pixels into the free lanes, with the flags clear.
     const auto fill = [&] {
       for (int j = 0; j < kN && next < n; ++j) {
-        while (!lanes.busy[j] && next < n) {
+        while (!lanes.busy(j) && next < n) {
           const std::size_t i = next++;
           const Inputs at = inputs(static_cast<std::size_t>(rows[i]), static_cast<std::size_t>(cols[i]));
           bool error = false, taken = true;
@@ -620,12 +620,12 @@ class KernelJob final : public Job {
       // lanes are free to refill.
       std::int64_t until = g + (std::int64_t{1} << 20);
       for (int j = 0; j < kN; ++j) {
-        if (lanes.busy[j]) until = std::min(until, lanes.start[j] + std::int64_t{maxIterations} + 1);
+        if (lanes.busy(j)) until = std::min(until, lanes.start[j] + std::int64_t{maxIterations} + 1);
       }
       g += loop(lanes, la, g, static_cast<int>(until - g), DetectCycles, next < n ? kRefill : kN);
       const bool flags = FpState::raised(false);
       for (int j = 0; j < kN; ++j) {
-        if (lanes.busy[j]) {
+        if (lanes.busy(j)) {
           if (flags) {
             scalar.push_back(pixel[j]);
           } else if (g - lanes.start[j] == std::int64_t{maxIterations} + 1) {

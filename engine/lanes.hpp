@@ -284,19 +284,20 @@ struct LaneGroup {
   K k;
   LaneCycles<L, S> cycles;
   std::int64_t start[kN] = {};
-  bool busy[kN] = {};
   LaneEnd end[kN] = {};
   std::int64_t pass[kN] = {};
   Snapshot at[kN];
   bool snapshots = false;
   int free = kN;
 
+  // Whether lane j holds a pixel.
+  bool busy(int j) const { return cycles.busy.lane(j); }
+
   // Lane j takes a pixel whose scalar kernel is ks, at pass g of the lanes.
   void put(int j, Snapshot& ks, std::int64_t g) {
     k.numbers([&](auto&... y) { ks.numbers([&](auto&... x) { (y.set_lane(j, x), ...); }); });
     cycles.start(j);
     start[j] = g;
-    busy[j] = true;
     end[j] = LaneEnd::kRunning;
     --free;
   }
@@ -304,7 +305,6 @@ struct LaneGroup {
   void empty(K& kk, int j) {
     kk.numbers([&](auto&... y) { (y.set_lane(j, 0.0), ...); });
     cycles.stop(j);
-    busy[j] = false;
     ++free;
   }
   // A pass's test ended some lane (escaped, the kernel's test, or a norm
@@ -313,7 +313,7 @@ struct LaneGroup {
   void ended(K& kk, L& a, const Mask& escaped, std::int64_t g) {
     const auto number = a.is_number(kk.squared_norm());
     for (int j = 0; j < kN; ++j) {
-      if (!busy[j] || (!escaped.lane(j) && number.lane(j))) continue;
+      if (!busy(j) || (!escaped.lane(j) && number.lane(j))) continue;
       end[j] = escaped.lane(j) ? LaneEnd::kEscaped : LaneEnd::kNoNumber;
       pass[j] = g - start[j];
       if (snapshots && end[j] == LaneEnd::kEscaped) {
@@ -326,7 +326,7 @@ struct LaneGroup {
   void repeated(K& kk) {
     const auto state = kk.state();
     for (int j = 0; j < kN; ++j) {
-      if (!busy[j] || !cycles.left.lane(j)) continue;
+      if (!busy(j) || !cycles.left.lane(j)) continue;
       bool same = true;
       for (std::size_t c = 0; c < S; ++c) same = same && L::same(*state[c], cycles.saved[c], j);
       if (!same) continue;

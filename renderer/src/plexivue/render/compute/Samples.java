@@ -122,14 +122,7 @@ final class Samples implements AutoCloseable {
         for (int i = 0; i < n; i++) counts[i] = cursor.count(row, cols[i]);
         return;
       }
-      if (rowIndices.length < n) {
-        rowIndices = new int[n];
-        filledRow = -1;
-      }
-      if (filledRow != row) {
-        Arrays.fill(rowIndices, row);
-        filledRow = row;
-      }
+      fill(row, n);
       NativeRows.computeBlock(nativeJob, rowIndices, cols, n, job.maxIterations, counts, detail,
           what);
       // The Samples, and so its job, stays open until the call has returned.
